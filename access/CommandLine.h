@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvale {
+
+//   morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]
+//   morvale --help | --version
+struct CommandLine {
+    std::optional<std::string> simulateFile;
+    std::optional<std::string> devicePath;
+    std::optional<std::string> baseArgument;
+    std::optional<std::string> defaultsPath;
+    bool help = false;
+    bool version = false;
+    uint16_t requestedBase = 0x378;
+};
+
+constexpr const char* ArgumentError = "Argument Error !!";
+constexpr const char* UsageLine =
+    "usage: morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]";
+
+// The first argument read as a signed hexadecimal number: blanks and tabs
+// skipped, optional sign and 0x, stopping at the first non-digit.
+long parseHexArgument(const std::string& text);
+
+// Splits argv into options and the two positional arguments and checks the
+// base. nullopt means "Argument Error !!"; `usageToo` tells whether the
+// usage line follows it (option errors), which a bad base alone does not need.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, bool& usageToo);
+
+}  // namespace morvale

@@ -1,0 +1,65 @@
+#pragma once
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "access/ImageWriteBack.h"
+#include "access/Resets.h"
+#include "access/SwitchLink.h"
+#include "access/SwitchProbe.h"
+#include "platform/Console.h"
+#include "settings/ports/PortSettings.h"
+#include "settings/ports/TrunkSettings.h"
+#include "settings/system/StaticMacSettings.h"
+#include "settings/system/SystemSettings.h"
+#include "settings/vlan/VlanSettings.h"
+#include "settings/vlan/VlanStore.h"
+#include "ui/HelpViewer.h"
+#include "ui/ScreenCatalogue.h"
+#include "ui/ScreenEngine.h"
+
+namespace morvale {
+
+// The whole utility: every subsystem's state, composed once and bound
+// together. main builds one from the command line; a test builds one on a
+// simulated switch, an in-memory console and a virtual clock.
+class Morvale {
+public:
+    Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& errors);
+    Morvale(const Morvale&) = delete;
+    Morvale& operator=(const Morvale&) = delete;
+
+    // Start-up after the argument check: defaults file, probe, console,
+    // help, model set-up, the Main Menu, and the end sequence. Returns the
+    // exit status; System Reset and signals leave through ProgramExit.
+    int run(uint16_t requestedBase, const char* defaultsPath);
+
+    // The steps of run, for tests that drive a part of them.
+    bool startLink(uint16_t requestedBase, const char* defaultsPath);  // defaults file and probe
+    void setupScreens();  // hidden cursor, help, model set-up
+    void finish();        // underline cursor, clear screen, reset pulse
+
+    SwitchLink link;
+    ScreenCatalogue catalogue;
+    ScreenEngine engine;
+    VlanStore vlanStore;
+    ImageWriteBack writeBack;
+    TrunkSettings trunks;
+    PortSettings ports;
+    StaticMacSettings staticMac;
+    SystemSettings system;
+    VlanSettings vlans;
+    Resets resets;
+    HelpViewer help;
+    SwitchProbe probe;
+
+    std::string helpPath = HelpFileName;
+
+private:
+    void bindCallbacks();
+
+    Console& console_;
+    std::ostream& errors_;
+};
+
+}  // namespace morvale

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "access/SwitchLink.h"
+
+namespace morvale {
+
+// Finds the port the switch hangs on, proves the cable, checks the EEPROM
+// format version, learns the chip count and loads every chip's EEPROM.
+class SwitchProbe {
+public:
+    SwitchProbe(SwitchLink& link, std::ostream& console) : link_(link), console_(console) {}
+
+    // Writes 0x55 to chip 0's scratch byte 0xF8 and reads it back; restores it on success.
+    bool cableTest();
+    uint16_t detectParallelPort();
+    uint8_t probeSwitch(uint16_t requestedBase);
+    void readChipCount();
+
+    // After a failed probe: puts control bit 2 of every port the probe
+    // touched back to the level it had before, so no switch stays in reset.
+    void restoreResetLines();
+
+private:
+    struct TouchedPort {
+        uint16_t base;
+        uint8_t resetBit;  // control bit 2 before the probe first lowered it
+    };
+
+    SwitchLink& link_;
+    std::ostream& console_;
+    std::vector<TouchedPort> touched_;
+};
+
+}  // namespace morvale

@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "access/ImageWriteBack.h"
+#include "settings/ports/TrunkSettings.h"
+#include "ui/ScreenEngine.h"
+
+namespace morvale {
+
+struct StaticMacEntry {
+    uint16_t port = 0;  // port number as typed, 1-based
+    std::array<uint8_t, 6> mac{};
+};
+
+struct CompactResult {
+    uint8_t invalid = 0;
+    uint8_t count = 0;
+};
+
+// The Static MAC Address screen: up to 20 MAC addresses bound to ports.
+class StaticMacSettings {
+public:
+    StaticMacSettings(ScreenEngine& engine, ImageWriteBack& writeBack, TrunkSettings& trunks)
+        : engine_(engine), writeBack_(writeBack), trunks_(trunks) {}
+
+    std::array<StaticMacEntry, 20> StaticMacTable{};
+
+    void fillStaticMacScreen();
+    void staticMacFieldMove(Screen& screen, const char* direction);
+    CompactResult compactStaticMacEntries(Screen& screen);
+    void applyStaticMac(Screen& screen, const char* direction);
+
+private:
+    ScreenEngine& engine_;
+    ImageWriteBack& writeBack_;
+    TrunkSettings& trunks_;
+};
+
+}  // namespace morvale

@@ -1,0 +1,34 @@
+#pragma once
+#include "access/ImageWriteBack.h"
+#include "settings/ports/PortSettings.h"
+#include "settings/ports/TrunkSettings.h"
+#include "settings/system/StaticMacSettings.h"
+#include "settings/vlan/VlanStore.h"
+#include "ui/ScreenEngine.h"
+
+namespace morvale {
+
+// The settings refresh that fills every settings screen from the switch
+// data (SettingsRefresh.cpp), and the System Configuration screen's aging
+// settings (SystemConfig.cpp).
+class SystemSettings {
+public:
+    SystemSettings(ScreenEngine& engine, ImageWriteBack& writeBack, PortSettings& ports, TrunkSettings& trunks,
+                   VlanStore& vlanStore, StaticMacSettings& staticMac)
+        : engine_(engine), writeBack_(writeBack), ports_(ports), trunks_(trunks), vlanStore_(vlanStore),
+          staticMac_(staticMac) {}
+
+    void refreshSettings();
+    void agingChoiceChanged(Screen& screen, const char* direction);
+    void applySystemConfig(Screen& screen, const char* direction);
+
+private:
+    ScreenEngine& engine_;
+    ImageWriteBack& writeBack_;
+    PortSettings& ports_;
+    TrunkSettings& trunks_;
+    VlanStore& vlanStore_;
+    StaticMacSettings& staticMac_;
+};
+
+}  // namespace morvale

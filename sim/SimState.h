@@ -1,0 +1,58 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvale {
+
+// A write-protected address range of the device on one bus: writes there
+// are acknowledged and the old bytes kept.
+struct WriteProtect {
+    uint8_t bus = 0;
+    uint8_t first = 0;
+    uint8_t last = 0;
+    bool operator==(const WriteProtect&) const = default;
+};
+
+// The whole state of a simulated switch, as its state file holds it.
+struct SimState {
+    uint8_t modelCode = 3;          // status bits 4..3
+    uint8_t fullDuplexSense = 0;    // status bit 6
+    uint16_t portBase = 0x378;      // the base the cable is plugged into
+    uint32_t writeBusyPolls = 1;    // address polls NACKed after each completed write
+    uint8_t resetLine = 1;          // control bit 2: read at the start, written at the end
+    uint64_t resetReleases = 0;     // times control bit 2 went from 0 to 1
+    uint64_t runningAccesses = 0;   // transactions addressed to an EEPROM while bit 2 was 1
+    uint64_t portReads = 0;
+    uint64_t portWrites = 0;
+    // Faults.
+    std::optional<uint64_t> unplugAfter;  // after N register accesses the cable is gone
+    std::vector<uint8_t> stuckBusy;       // buses whose device never finishes a write cycle
+    uint64_t abortedTransactions = 0;     // STARTs never closed by a STOP
+    std::vector<WriteProtect> writeProtect;
+    std::array<std::optional<std::array<uint8_t, 256>>, 4> buses;  // the EEPROM on each bus, if any
+
+    bool operator==(const SimState&) const = default;
+};
+
+// A factory-fresh switch: built-in defaults in every chip with the
+// forwarding-mask rows adapted to the chip count, a correct checksum, and an
+// all-zero VLAN EEPROM when there is one.
+SimState factoryFreshSwitch(int ports = 24, bool vlanEeprom = true, bool fullDuplex = true, uint16_t portBase = 0x378);
+
+// State file text: one setting a line, '#' comments, hexadecimal where marked.
+// On a malformed file returns nullopt and sets `error` to "line N: problem".
+std::optional<SimState> parseStateFile(const std::string& text, std::string& error);
+std::string formatStateFile(const SimState& state);
+
+// Reads FILE; on failure `error` is one line naming the file, the line and the problem.
+std::optional<SimState> loadStateFile(const std::string& path, std::string& error);
+// Writes atomically (temporary file in the same directory, then rename).
+bool saveStateFile(const std::string& path, const SimState& state, std::string& error);
+
+// The switch's state in words, for `morvale-sim show`.
+std::string describeSwitch(const SimState& state);
+
+}  // namespace morvale

@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/PortIo.h"
+#include "sim/SimState.h"
+
+namespace morvale {
+
+// One decoded event on a bus, for the project's own tests.
+struct BusEvent {
+    enum Kind : uint8_t { Start, ByteSent, ByteReceived, Stop } kind;
+    uint8_t value = 0;   // the byte sent by the master or received by it
+    bool acked = false;  // ByteSent: whether the device acknowledged it
+    bool operator==(const BusEvent&) const = default;
+};
+
+// The simulated switch behind a parallel port: the cable's lines and four
+// two-wire EEPROM devices decoded from the line changes alone.
+class SimSwitch final : public PortIo {
+public:
+    explicit SimSwitch(SimState state);
+    ~SimSwitch() override;
+
+    uint8_t read(uint16_t address) override;
+    void write(uint16_t address, uint8_t value) override;
+
+    // The state as it stands now, counters and EEPROM contents included
+    // (the reset line as last driven).
+    SimState state() const;
+
+    // Per-bus decoded events, recorded while tracing is on.
+    void setTracing(bool on);
+    const std::vector<BusEvent>& trace(int bus) const;
+    void clearTrace();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace morvale

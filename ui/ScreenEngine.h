@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "access/SwitchLink.h"
+#include "platform/Console.h"
+#include "ui/ScreenCatalogue.h"
+
+namespace morvale {
+
+// What the model set-up learned about the unit; read by the cursor rules.
+struct ModelInfo {
+    uint8_t lastChip = 0;
+    uint8_t fullDuplexSense = 0;       // 1: the unit has no Full Duplex setting
+    int16_t savedPortItemCount = 25;   // Port Configuration item count after the set-up
+};
+
+// The table-driven screen engine: the screen loop and its key dispatch,
+// field entry, cursor movement and the status line. It knows no screen by
+// name except in the row-start rules of movePrevious.
+class ScreenEngine {
+public:
+    ScreenEngine(Console& console, ScreenCatalogue& catalogue, SwitchLink& link)
+        : console_(console), catalogue_(catalogue), link_(link) {}
+
+    // Screen loop (ScreenLoop.cpp).
+    void runScreen(Screen& screen);
+    void drawItems(Screen& screen);
+    uint8_t runDialog(Screen& screen);
+
+    // Field entry (FieldEntry.cpp).
+    void editField(Screen& screen, uint8_t firstKey);
+    bool checkRange(Screen& screen, std::string_view entry);
+
+    // Cursor and status line (CursorStatus.cpp).
+    void moveNext(Screen& screen);
+    void movePrevious(Screen& screen);
+    void showStatus(Screen& screen, std::string_view message);
+    void clearStatus(Screen& screen);
+    bool statusShown() const { return statusShown_; }
+
+    // Colour pairs and the value cell of an item, for callbacks that draw.
+    void setNormalColors();
+    void setHighlightColors();
+    void drawValue(const ScreenItem& item);   // value text at its cell, colours in force
+    void drawLabel(const ScreenItem& item);
+    void placeCursorOnSelection(Screen& screen);  // value row, value column + 1
+
+    // Bound at start-up: the settings refresh run at every screen start, and
+    // the Port Configuration page shown (for its row-start rule).
+    std::function<void()> refreshSettings;
+    std::function<uint8_t()> portPage;
+
+    ModelInfo& model() { return model_; }
+    Console& console() { return console_; }
+    SwitchLink& link() { return link_; }
+    ScreenCatalogue& catalogue() { return catalogue_; }
+
+    // "Ostrel NXS-08nn Fast Ethernet Switch - " for the detected unit.
+    std::string titlePrefix() const;
+
+private:
+    void fullDraw(Screen& screen, const std::string& prefix);
+    void dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& redraw);
+    uint8_t waitKey();
+
+    Console& console_;
+    ScreenCatalogue& catalogue_;
+    SwitchLink& link_;
+    ModelInfo model_;
+    bool statusShown_ = false;
+};
+
+}  // namespace morvale

@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace morvale {
+
+constexpr int8_t NotDrawn = -1;     // 255 in a row or column: the cell is not drawn
+constexpr uint16_t SkipFlag = 0x0001;  // the cursor never stops on the item
+
+enum class ItemType : uint8_t {
+    Submenu = 0,
+    Choice = 1,
+    DecimalField = 2,
+    HexField = 3,
+    PrevPage = 6,
+    NextPage = 7,
+    Action = 8,
+    Exit = 9,
+    Fixed = 255,
+};
+
+struct TextCell {
+    int8_t row = NotDrawn;
+    int8_t col = NotDrawn;
+    std::string text;
+
+    bool drawn() const { return row > 0 && col > 0; }
+};
+
+// Option texts, index 0 first.
+using OptionList = std::vector<std::string>;
+
+// Decimal texts, converted whenever they are used.
+struct FieldParams {
+    std::string minimum;
+    std::string maximum;
+    std::string width;
+};
+
+struct Screen;
+
+// Direction: "0" (Up, PrevPage), "1" (Down, NextPage) or nullptr (Space on a
+// Choice, Enter on an Action). Callbacks look only at the first character.
+using ItemCallback = std::function<void(Screen& screen, const char* direction)>;
+
+inline bool isForward(const char* direction) { return direction && direction[0] == '1'; }
+
+struct ScreenItem {
+    TextCell label;
+    TextCell value;
+    Screen* submenu = nullptr;
+    ItemType type = ItemType::Submenu;
+    const OptionList* options = nullptr;  // Choice items
+    const FieldParams* params = nullptr;  // DecimalField and HexField items
+    uint8_t optionIndex = 0;
+    ItemCallback callback;
+    uint16_t flags = 0;
+
+    bool isField() const { return type == ItemType::DecimalField || type == ItemType::HexField; }
+};
+
+struct Screen {
+    int16_t markedItem = 0;
+    int16_t currentItem = 0;
+    int16_t itemCount = 0;
+    std::string title;
+    std::vector<ScreenItem> items;  // capacity fixed when the record is built
+
+    ScreenItem& current() { return items[currentItem]; }
+    bool selectable(int index) const {
+        const ScreenItem& item = items[index];
+        return index < itemCount && !(item.flags & SkipFlag) && item.value.col != NotDrawn;
+    }
+};
+
+// The two-option list of every per-port and per-trunk cell.
+inline constexpr const char* CheckOff = "<   >";
+inline constexpr const char* CheckOn = "< V >";
+// Sets a check cell's option and its text together.
+inline void setCheck(ScreenItem& item, bool on) {
+    item.optionIndex = on ? 1 : 0;
+    item.value.text = on ? CheckOn : CheckOff;
+}
+
+}  // namespace morvale
