@@ -63,6 +63,7 @@ public:
     uint16_t cursorShape() const { return cursorShape_; }
     int textColor() const { return fg_; }
     int backColor() const { return bg_; }
+    bool blinking() const { return blink_; }
     bool lastCellWritten() const { return lastCellWritten_; }
 
 protected:

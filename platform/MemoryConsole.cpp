@@ -16,6 +16,11 @@ bool MemoryConsole::keyAvailable() {
     return true;
 }
 
+void MemoryConsole::writeText(std::string_view text) {
+    if (cursorRow() == ConsoleRows && blinking()) statusMessages_.emplace_back(text);
+    BufferConsole::writeText(text);
+}
+
 uint8_t MemoryConsole::readKey() {
     if (keys_.empty()) throw KeysExhausted{};
     uint8_t key = keys_.front();

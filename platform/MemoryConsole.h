@@ -1,6 +1,8 @@
 #pragma once
 #include <deque>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Console.h"
 
@@ -22,9 +24,16 @@ public:
 
     bool keyAvailable() override;
     uint8_t readKey() override;
+    void writeText(std::string_view text) override;
+
+    // Every message written on row 25 in blinking text (the status line), in
+    // order, so a test can see messages that were shown and cleared again.
+    const std::vector<std::string>& statusMessages() const { return statusMessages_; }
+    void clearStatusMessages() { statusMessages_.clear(); }
 
 private:
     std::deque<uint8_t> keys_;
+    std::vector<std::string> statusMessages_;
 };
 
 // Scan codes of the extended keys.
