@@ -1,0 +1,27 @@
+// Any VLAN file on a switch without a VLAN EEPROM: the load stays inside the
+// table and never sets a port the model does not have.
+#include "fuzz/FuzzFiles.h"
+#include "platform/Clock.h"
+#include "sim/SimSwitch.h"
+#include "settings/vlan/VlanStore.h"
+
+using namespace morvale;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static const int portsByModel[] = {8, 16, 24};
+    const int ports = portsByModel[data[0] % 3];
+    fuzzing::writeInput(VlanFileName, data + 1, size - 1);
+    SimSwitch sim(factoryFreshSwitch(ports, false));
+    VirtualClock clock;
+    SwitchLink link(sim, clock);
+    link.images.lastChip = static_cast<uint8_t>(ports / 8 - 1);
+    ScreenCatalogue catalogue;
+    VlanStore store(link, catalogue);
+    store.loadVlanTable();
+    for (const auto& row : store.VlanTable)
+        for (int port = ports; port < 32; ++port)
+            if (row[port]) __builtin_trap();
+    if (store.lastVlan >= 32) __builtin_trap();
+    return 0;
+}
