@@ -4,7 +4,36 @@
 
 namespace morvale {
 
-void Resets::factoryReset(Screen&, const char*) {}
-void Resets::systemReset(Screen&, const char*) { throw ProgramExit{0, true}; }
+void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
+    engine_.showStatus(screen, "Factory reset ......");
+    const uint8_t failed = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
+
+    for (int row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);
+
+    if (failed != 0) {
+        engine_.showStatus(screen, "Factory reset fail !");
+    } else {
+        engine_.showStatus(screen, "OK !");
+        ports_.resetPages();
+        vlanStore_.writeVlanStore(nullptr, -1);
+        if (engine_.refreshSettings) engine_.refreshSettings();
+    }
+    engine_.link().port.waitSeconds(2);
+    engine_.clearStatus(screen);
+}
+
+void Resets::systemReset(Screen& screen, const char* /*direction*/) {
+    engine_.showStatus(screen, "System reset ......");
+    engine_.link().port.pulseSwitchReset();
+    engine_.clearStatus(screen);
+
+    Console& console = engine_.console();
+    console.setBackColor(0);
+    console.setTextColor(7);
+    console.clearScreen();
+    console.setCursorShape(CursorUnderline);
+    // The switch is running now: main must not pulse it again on the way out.
+    throw ProgramExit{0, true};
+}
 
 }  // namespace morvale

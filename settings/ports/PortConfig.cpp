@@ -1,18 +1,349 @@
+#include <cstdio>
+#include <string>
+
 #include "settings/ports/PortSettings.h"
 
 namespace morvale {
 
-void PortSettings::fillPortConfig() {}
-void PortSettings::portPageTurn(Screen&, const char*) {}
-void PortSettings::portRowHeaderChanged(Screen&, const char*) {}
-void PortSettings::portCellChanged(Screen&, const char*) {}
-void PortSettings::savePortPage(Screen&) {}
-void PortSettings::showPortPage(Screen&) {}
-uint8_t PortSettings::hasStaticMac(int) { return 0; }
-void PortSettings::applyPortConfig(Screen&, const char*) {}
+namespace {
+
+// Item indexes of the Port Configuration record: three rows, each a header
+// followed by its port cells, then the buttons.
+constexpr int FlowHeader = 0;
+constexpr int SecurityHeader = 9;
+constexpr int DuplexHeader = 18;
+constexpr int RowCells[3] = {8, 8, 2};
+constexpr int RowStart[3] = {FlowHeader, SecurityHeader, DuplexHeader};
+constexpr int DuplexItems = 3;          // header and two cells
+constexpr int CaptionItem = 10;         // the first security cell carries the page caption as its label
+constexpr int FirstHeadingItem = 1;     // the flow cells carry the column headings
+
+constexpr uint8_t FlowBit = 0x01;       // even byte 0x20 + 2k
+constexpr uint8_t SecurityBit = 0x40;   // odd byte 0x21 + 2k
+constexpr uint8_t DuplexBit = 0x01;     // odd byte 0x21 + 2k
+constexpr unsigned RegisterFirst = 0x20, RegisterLast = 0x2F;
+constexpr unsigned RewrittenByte = 0x55;
+
+constexpr unsigned MacCountByte = 0x5F, MacTable = 0x60, MacEntrySize = 8, MacEntriesMax = 20;
+
+constexpr const char* NoStaticMac = "Error:No static MAC address,can't enable security.";
+
+uint8_t* rowFlags(PortPageFlags& flags, int row) {
+    return row == 0 ? flags.flow.data() : row == 1 ? flags.security.data() : flags.duplex.data();
+}
+uint8_t& headerFlag(PortPageFlags& flags, int row) {
+    return row == 0 ? flags.flowHeader : row == 1 ? flags.securityHeader : flags.duplexHeader;
+}
+
+void setBit(uint8_t& byte, uint8_t bit, bool on) {
+    byte = on ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
+}
+
+}  // namespace
+
+bool PortSettings::duplexRowShown(const Screen& screen) {
+    return static_cast<int>(screen.items.size()) > DuplexHeader + 2 && screen.itemCount > DuplexHeader + 2 &&
+           screen.items[DuplexHeader].type == ItemType::Choice;
+}
+
+bool PortSettings::duplexRowWanted() const { return engine_.model().fullDuplexSense == 0 && portPage == 0; }
+
+int PortSettings::rebuildLayout(Screen& screen) {
+    ModelInfo& model = engine_.model();
+    const bool shown = duplexRowShown(screen);
+    const bool wanted = duplexRowWanted();
+    const int buttons = model.lastChip > 0 ? 4 : 2;
+    int moved = 0;
+
+    if (shown && !wanted) {
+        // The row goes: keep it aside and move the buttons up behind Security.
+        for (int i = 0; i < DuplexItems; ++i) duplexRow_[i] = screen.items[DuplexHeader + i];
+        duplexRowStashed_ = true;
+        for (int b = 0; b < buttons; ++b)
+            screen.items[DuplexHeader + b] = screen.items[DuplexHeader + DuplexItems + b];
+        moved = -DuplexItems;
+    } else if (!shown && wanted && duplexRowStashed_) {
+        // The row comes back: buttons move down behind it.
+        for (int b = buttons - 1; b >= 0; --b)
+            screen.items[DuplexHeader + DuplexItems + b] = screen.items[DuplexHeader + b];
+        for (int i = 0; i < DuplexItems; ++i) {
+            screen.items[DuplexHeader + i] = duplexRow_[i];
+            setCheck(screen.items[DuplexHeader + i], false);
+        }
+        moved = DuplexItems;
+    }
+
+    const bool nowShown = duplexRowShown(screen) || moved > 0;
+    if (model.fullDuplexSense == 0 && !nowShown)
+        screen.itemCount = static_cast<int16_t>(model.savedPortItemCount - DuplexItems);
+    else
+        screen.itemCount = model.savedPortItemCount;
+    setPageTexts(screen);
+    return moved;
+}
+
+void PortSettings::setPageTexts(Screen& screen) {
+    const int first = portPage * 8 + 1;
+    char text[16];
+    std::snprintf(text, sizeof text, "Port %d-%d", first, first + 7);
+    std::string caption = text;
+    caption.resize(10, ' ');
+    screen.items[CaptionItem].label.text = caption;
+    for (int k = 0; k < 8; ++k) {
+        std::snprintf(text, sizeof text, "%3d  ", first + k);
+        screen.items[FirstHeadingItem + k].label.text = text;
+    }
+}
+
+void PortSettings::setPageCells(Screen& screen) {
+    PortPageFlags& flags = PortFlags[portPage];
+    const int rows = duplexRowShown(screen) ? 3 : 2;
+    for (int r = 0; r < rows; ++r) {
+        setCheck(screen.items[RowStart[r]], headerFlag(flags, r) == 1);
+        const uint8_t* cells = rowFlags(flags, r);
+        for (int k = 0; k < RowCells[r]; ++k) setCheck(screen.items[RowStart[r] + 1 + k], cells[k] == 1);
+    }
+}
+
+void PortSettings::drawCell(Screen& screen, int index) {
+    if (index == screen.currentItem)
+        engine_.setHighlightColors();
+    else
+        engine_.setNormalColors();
+    engine_.drawValue(screen.items[index]);
+    engine_.setNormalColors();
+}
+
+void PortSettings::fillPortConfig() {
+    SwitchLink& link = engine_.link();
+    const int lastChip = link.lastChip();
+    for (int c = 0; c < 4; ++c) {
+        PortPageFlags flags{};
+        if (c <= lastChip) {
+            const Bank& bank = link.bank(c);
+            flags.flowHeader = flags.securityHeader = flags.duplexHeader = 1;
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t even = bank[RegisterFirst + 2 * k];
+                const uint8_t odd = bank[RegisterFirst + 1 + 2 * k];
+                flags.flow[k] = (even & FlowBit) ? 1 : 0;
+                flags.security[k] = (odd & SecurityBit) ? 1 : 0;
+                flags.duplex[k] = (odd & DuplexBit) ? 1 : 0;
+                flags.flowHeader &= flags.flow[k];
+                flags.securityHeader &= flags.security[k];
+                flags.duplexHeader &= flags.duplex[k];
+            }
+        }
+        PortFlags[c] = flags;
+    }
+    if (portPage > lastChip) portPage = 0;
+
+    Screen& screen = engine_.catalogue().portConfig;
+    rebuildLayout(screen);
+    setPageCells(screen);
+}
+
+void PortSettings::savePortPage(Screen& screen) {
+    PortPageFlags& flags = PortFlags[portPage];
+    const int rows = duplexRowShown(screen) ? 3 : 2;
+    for (int r = 0; r < rows; ++r) {
+        headerFlag(flags, r) = screen.items[RowStart[r]].optionIndex == 1 ? 1 : 0;
+        uint8_t* cells = rowFlags(flags, r);
+        for (int k = 0; k < RowCells[r]; ++k) cells[k] = screen.items[RowStart[r] + 1 + k].optionIndex == 1 ? 1 : 0;
+    }
+}
+
+void PortSettings::showPortPage(Screen& screen) {
+    setPageCells(screen);
+    engine_.setNormalColors();
+    const int rows = duplexRowShown(screen) ? 3 : 2;
+    for (int r = 0; r < rows; ++r) {
+        engine_.drawLabel(screen.items[RowStart[r]]);
+        for (int i = 0; i <= RowCells[r]; ++i) drawCell(screen, RowStart[r] + i);
+    }
+}
+
+void PortSettings::portPageTurn(Screen& screen, const char* direction) {
+    const bool next = isForward(direction);
+    const int lastChip = engine_.link().lastChip();
+    if (next ? portPage >= lastChip : portPage == 0) return;
+
+    savePortPage(screen);
+    portPage = static_cast<uint8_t>(next ? portPage + 1 : portPage - 1);
+
+    const int moved = rebuildLayout(screen);
+    // The selection stays on the button that was pressed.
+    screen.currentItem = static_cast<int16_t>(screen.currentItem + moved);
+    screen.markedItem = static_cast<int16_t>(screen.markedItem + moved);
+
+    Console& console = engine_.console();
+    engine_.setNormalColors();
+    if (moved < 0) {
+        console.setTextPosition(10, 1);
+        console.writeText(std::string(45, ' '));
+    }
+    engine_.drawLabel(screen.items[CaptionItem]);
+    for (int k = 0; k < 8; ++k) engine_.drawLabel(screen.items[FirstHeadingItem + k]);
+
+    showPortPage(screen);
+}
+
+void PortSettings::gridMove(Screen& screen, bool down) {
+    const int current = screen.currentItem;
+    const bool duplex = duplexRowShown(screen);
+    const int rows = duplex ? 3 : 2;
+    int row = -1;
+    for (int r = 0; r < rows; ++r)
+        if (current >= RowStart[r] && current <= RowStart[r] + RowCells[r]) row = r;
+    if (row < 0) return;
+    const int column = current - RowStart[row];
+
+    screen.markedItem = static_cast<int16_t>(current);
+    if (down) {
+        const int firstButton = duplex ? DuplexHeader + DuplexItems : DuplexHeader;
+        int target = firstButton;
+        if (row + 1 < rows && column <= RowCells[row + 1]) target = RowStart[row + 1] + column;
+        screen.currentItem = static_cast<int16_t>(target - 1);  // the engine's step lands on the target
+    } else if (row > 0) {
+        screen.currentItem = static_cast<int16_t>(RowStart[row - 1] + column + 1);
+    } else {
+        screen.currentItem = 0;  // the engine's step back wraps to EXIT
+    }
+}
+
+void PortSettings::portRowHeaderChanged(Screen& screen, const char* direction) {
+    if (direction) {
+        gridMove(screen, isForward(direction));
+        return;
+    }
+    const int header = screen.currentItem;
+    int row = -1;
+    for (int r = 0; r < 3; ++r)
+        if (header == RowStart[r]) row = r;
+    if (row < 0 || (row == 2 && !duplexRowShown(screen))) return;
+
+    PortPageFlags& flags = PortFlags[portPage];
+    const bool on = screen.items[header].optionIndex == 1;
+    uint8_t* cells = rowFlags(flags, row);
+    engine_.setNormalColors();
+    for (int k = 0; k < RowCells[row]; ++k) {
+        setCheck(screen.items[header + 1 + k], on);
+        cells[k] = on ? 1 : 0;
+        drawCell(screen, header + 1 + k);
+    }
+    headerFlag(flags, row) = on ? 1 : 0;
+
+    if (on && header == SecurityHeader) {
+        bool failed = false;
+        for (int k = 0; k < 8; ++k) {
+            if (hasStaticMac(portPage * 8 + k)) continue;
+            if (!failed) engine_.showStatus(screen, NoStaticMac);
+            failed = true;
+            setCheck(screen.items[header + 1 + k], false);
+            cells[k] = 0;
+            drawCell(screen, header + 1 + k);
+        }
+        if (failed) {
+            setCheck(screen.items[header], false);
+            flags.securityHeader = 0;
+            drawCell(screen, header);
+            engine_.link().port.waitSeconds(2);
+            engine_.clearStatus(screen);
+        }
+    }
+    engine_.placeCursorOnSelection(screen);
+}
+
+void PortSettings::portCellChanged(Screen& screen, const char* direction) {
+    if (direction) {
+        gridMove(screen, isForward(direction));
+        return;
+    }
+    const int cell = screen.currentItem;
+    const int column = cell - (SecurityHeader + 1);
+    if (column < 0 || column >= 8) return;  // only security cells are checked
+    ScreenItem& item = screen.items[cell];
+    if (item.optionIndex != 1 || hasStaticMac(portPage * 8 + column)) return;
+
+    engine_.showStatus(screen, NoStaticMac);
+    setCheck(item, false);
+    drawCell(screen, cell);
+    engine_.link().port.waitSeconds(2);
+    engine_.clearStatus(screen);
+}
+
+uint8_t PortSettings::hasStaticMac(int port) {
+    const Bank& bank = engine_.link().bank(0);
+    const unsigned marker = bank[MacCountByte];
+    if (marker < MacCountByte) return 0;  // no valid table
+    unsigned count = (marker - MacCountByte) / MacEntrySize;
+    if (count > MacEntriesMax) count = MacEntriesMax;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned entry = MacTable + MacEntrySize * i;
+        if (bank[entry] != port) continue;
+        for (unsigned b = 2; b < MacEntrySize; ++b)
+            if (bank[entry + b] != 0) return 1;
+    }
+    return 0;
+}
+
+void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
+    SwitchLink& link = engine_.link();
+    const int lastChip = link.lastChip();
+    engine_.showStatus(screen, "Applying.......");
+    savePortPage(screen);
+
+    for (int c = 0; c <= lastChip; ++c) {
+        Bank& bank = link.bank(c);
+        const PortPageFlags& flags = PortFlags[c];
+        for (int k = 0; k < 8; ++k) {
+            setBit(bank[RegisterFirst + 2 * k], FlowBit, flags.flow[k] == 1);
+            setBit(bank[RegisterFirst + 1 + 2 * k], SecurityBit, flags.security[k] == 1);
+            if (k < 2) setBit(bank[RegisterFirst + 1 + 2 * k], DuplexBit, flags.duplex[k] == 1);
+        }
+    }
+
+    for (int c = 0; c <= lastChip; ++c) {
+        link.port.selectBus(static_cast<uint8_t>(c));
+        const Bank& bank = link.bank(c);
+        for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+        link.bus.eepromWriteByte(RewrittenByte, bank[RewrittenByte]);
+    }
+
+    bool failed = writeBack_.updateChecksums() == 0;
+
+    // Read back: a difference in the register block ends that chip's
+    // comparison, one at 0x55 ends the whole verification.
+    for (int c = 0; c <= lastChip; ++c) {
+        link.port.selectBus(static_cast<uint8_t>(c));
+        const Bank& bank = link.bank(c);
+        for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) {
+            if (link.bus.eepromReadByte(a) != bank[a]) {
+                failed = true;
+                break;
+            }
+        }
+        if (link.bus.eepromReadByte(RewrittenByte) != bank[RewrittenByte]) {
+            failed = true;
+            break;
+        }
+    }
+
+    if (failed) {
+        engine_.showStatus(screen, "Apply data fail !");
+        link.port.waitSeconds(2);
+    } else {
+        engine_.showStatus(screen, "OK !");
+        link.port.waitSeconds(1);
+    }
+    engine_.clearStatus(screen);
+}
+
 void PortSettings::resetPages() {
     portPage = 0;
     PortFlags = {};
+    Screen& screen = engine_.catalogue().portConfig;
+    rebuildLayout(screen);
+    setPageCells(screen);
 }
 
 }  // namespace morvale

@@ -39,8 +39,27 @@ public:
     void resetPages();
 
 private:
+    // Whether the Full Duplex row stands in the screen's items right now.
+    static bool duplexRowShown(const Screen& screen);
+    // Whether the layout of `portPage` has the Full Duplex row.
+    bool duplexRowWanted() const;
+    // Puts the items, the item count, the caption and the headings in the
+    // layout of `portPage`, without drawing. Returns +3 when the Full Duplex
+    // row came in, -3 when it went, 0 when the items stayed.
+    int rebuildLayout(Screen& screen);
+    void setPageTexts(Screen& screen);
+    // Sets the shown headers and cells from PortFlags[portPage].
+    void setPageCells(Screen& screen);
+    // Grid movement before the engine's one-item step.
+    void gridMove(Screen& screen, bool down);
+    // Draws one item's value, highlighted when it is the selection; leaves normal colours.
+    void drawCell(Screen& screen, int index);
+
     ScreenEngine& engine_;
     ImageWriteBack& writeBack_;
+    // The Full Duplex row while it is out of the items (pages other than 0).
+    std::array<ScreenItem, 3> duplexRow_{};
+    bool duplexRowStashed_ = false;
 };
 
 }  // namespace morvale
