@@ -1,0 +1,7 @@
+#include "settings/system/SystemSettings.h"
+
+namespace morvale {
+
+void SystemSettings::refreshSettings() {}
+
+}  // namespace morvale
