@@ -1,22 +1,213 @@
+#include <cstdio>
+#include <string>
+
 #include "settings/system/StaticMacSettings.h"
 
 namespace morvale {
 
-void StaticMacSettings::fillStaticMacScreen() {}
+namespace {
+constexpr unsigned MacMarker = 0x5F;  // end marker: 0x5F + 8 x entries
+constexpr unsigned MacTable = 0x60;
+constexpr unsigned MacEntrySize = 8;
+constexpr int MacEntries = 20;
+constexpr uint8_t TrunkDestination = 32;  // destination byte 32 + g: trunk group g
+
+constexpr const char* PortBlank = "[  ]";
+constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
+constexpr int OctetAt[6] = {1, 4, 7, 10, 13, 16};  // character positions in a MAC field text
+
+// Entry e is the port field 2e and the MAC field 2e + 1.
+ScreenItem& portField(Screen& screen, int e) { return screen.items[2 * e]; }
+ScreenItem& macField(Screen& screen, int e) { return screen.items[2 * e + 1]; }
+
+// A character of a field text; places beyond a short text read as blanks.
+char at(const std::string& text, size_t i) { return i < text.size() ? text[i] : ' '; }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decimal number from text[from]: leading blanks skipped, digits up to the
+// first other character; no digits give 0.
+unsigned readDecimal(const std::string& text, size_t from) {
+    size_t i = from;
+    while (i < text.size() && text[i] == ' ') ++i;
+    unsigned value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + unsigned(text[i] - '0');
+    return value;
+}
+
+// The two-place octet at `pos`: a blank before or after a single digit is
+// passed over ("a " and " a" both read 0x0a).
+uint8_t readOctet(const std::string& text, int pos) {
+    unsigned value = 0;
+    for (int k = 0; k < 2; ++k) {
+        const int d = hexDigit(at(text, pos + k));
+        if (d < 0) {
+            if (value == 0 && at(text, pos + k) == ' ') continue;
+            break;
+        }
+        value = value * 16 + unsigned(d);
+    }
+    return static_cast<uint8_t>(value);
+}
+
+bool octetBlank(const std::string& text, int pos) { return at(text, pos) == ' ' && at(text, pos + 1) == ' '; }
+}  // namespace
+
+void StaticMacSettings::fillStaticMacScreen() {
+    const Bank& bank = engine_.link().bank(0);
+    Screen& screen = engine_.catalogue().staticMac;
+    const int n = bank[MacMarker] >= MacMarker ? (bank[MacMarker] - MacMarker) / MacEntrySize : 0;
+
+    for (int e = 0; e < MacEntries; ++e) {
+        std::string port = PortBlank;
+        std::string mac = MacBlank;
+        if (e < n) {
+            const unsigned o = MacTable + MacEntrySize * unsigned(e);
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%2d  ", bank[o] + 1);
+            port[1] = digits[0];
+            port[2] = digits[1];
+            for (int k = 0; k < 6; ++k) {
+                std::snprintf(digits, sizeof digits, "%02x  ", bank[o + 2 + unsigned(k)]);
+                mac[size_t(OctetAt[k])] = digits[0];
+                mac[size_t(OctetAt[k]) + 1] = digits[1];
+            }
+        }
+        portField(screen, e).value.text = port;
+        macField(screen, e).value.text = mac;
+    }
+}
 
 void StaticMacSettings::staticMacFieldMove(Screen& screen, const char* direction) {
-    (void)screen;
-    (void)direction;
+    // Runs before the engine's own one-item step: together they move by a
+    // whole row (four items), from the last row down to APPLY and from the
+    // first row up to EXIT.
+    screen.markedItem = screen.currentItem;
+    if (isForward(direction)) {
+        if (screen.currentItem + 6 < screen.itemCount)
+            screen.currentItem = static_cast<int16_t>(screen.currentItem + 3);
+        else
+            screen.currentItem = static_cast<int16_t>(screen.itemCount - 3);
+    } else {
+        if (screen.currentItem < 4)
+            screen.currentItem = screen.itemCount;
+        else
+            screen.currentItem = static_cast<int16_t>(screen.currentItem - 3);
+    }
 }
 
 CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
-    (void)screen;
-    return {};
+    const int ports = engine_.link().ports();
+
+    // Of equal addresses only the last entry stays.
+    for (int b = 0; b < MacEntries; ++b) {
+        for (int j = b + 1; j < MacEntries; ++j) {
+            if (macField(screen, b).value.text == macField(screen, j).value.text) {
+                portField(screen, b).value.text = PortBlank;
+                macField(screen, b).value.text = MacBlank;
+                break;
+            }
+        }
+    }
+
+    CompactResult result;
+    int i = 0;
+    for (int e = 0; e < MacEntries; ++e) {
+        const std::string& port = portField(screen, e).value.text;
+        const std::string& mac = macField(screen, e).value.text;
+        if (at(port, 1) == ' ' && at(port, 2) == ' ') continue;  // an empty row
+
+        bool incomplete = false;
+        for (int pos : OctetAt) incomplete = incomplete || octetBlank(mac, pos);
+        if (incomplete) {
+            result.invalid = 1;
+            continue;
+        }
+
+        StaticMacEntry& entry = StaticMacTable[size_t(i)];
+        entry.port = static_cast<uint16_t>(readDecimal(port, 1));
+        if (entry.port == 0 || entry.port > ports) continue;  // no such port: dropped quietly
+        for (int k = 0; k < 6; ++k) entry.mac[size_t(k)] = readOctet(mac, OctetAt[k]);
+
+        if (e != i) {
+            portField(screen, i).value.text = port;
+            macField(screen, i).value.text = mac;
+        }
+        ++i;
+    }
+    result.count = static_cast<uint8_t>(i);
+    for (int e = i; e < MacEntries; ++e) {
+        portField(screen, e).value.text = PortBlank;
+        macField(screen, e).value.text = MacBlank;
+    }
+
+    engine_.setNormalColors();
+    for (int f = 0; f < 2 * MacEntries; ++f) engine_.drawValue(screen.items[size_t(f)]);
+    engine_.placeCursorOnSelection(screen);
+    return result;
 }
 
-void StaticMacSettings::applyStaticMac(Screen& screen, const char* direction) {
-    (void)screen;
-    (void)direction;
+void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/) {
+    SwitchLink& link = engine_.link();
+    const int lastChip = link.lastChip();
+    const int ports = link.ports();
+    Bank& bank = link.bank(0);
+
+    engine_.showStatus(screen, "Applying.......");
+    const CompactResult compact = compactStaticMacEntries(screen);
+    if (compact.invalid) {
+        engine_.showStatus(screen, "Invalid data will be filter !!");
+        link.port.waitSeconds(3);
+        engine_.clearStatus(screen);
+    }
+    const uint8_t marker = static_cast<uint8_t>(MacMarker + MacEntrySize * compact.count);
+
+    // Every slot is rebuilt, also those past the count (they keep what the
+    // table held before).
+    for (int r = 0; r < MacEntries; ++r) {
+        const StaticMacEntry& entry = StaticMacTable[size_t(r)];
+        uint8_t p;
+        if (entry.port >= 1 && entry.port <= ports)
+            p = static_cast<uint8_t>(entry.port - 1);
+        else
+            p = static_cast<uint8_t>(entry.port & 0x1F);  // keeps a stale slot's index in range
+        const unsigned o = MacTable + MacEntrySize * unsigned(r);
+        bank[o] = p;
+        bank[o + 1] = trunks_.trunkMember[p] == 1 ? static_cast<uint8_t>(TrunkDestination + p / 4) : p;
+        for (unsigned k = 0; k < 6; ++k) bank[o + 2 + k] = entry.mac[k];
+    }
+
+    for (int c = 0; c <= lastChip; ++c) {
+        link.port.selectBus(static_cast<uint8_t>(c));
+        for (unsigned a = MacTable; a <= 0xFF; ++a) link.bus.eepromWriteByte(a, bank[a]);
+        link.bus.eepromWriteByte(MacMarker, marker);
+    }
+    bank[MacMarker] = marker;
+
+    bool failed = writeBack_.updateChecksums() == 0;
+
+    // Read back the table and the end marker of every chip; a difference in
+    // one chip's table ends that chip's comparison.
+    for (int c = 0; c <= lastChip; ++c) {
+        link.port.selectBus(static_cast<uint8_t>(c));
+        for (unsigned a = MacTable; a <= 0xFF; ++a) {
+            if (link.bus.eepromReadByte(a) != bank[a]) {
+                failed = true;
+                break;
+            }
+        }
+        if (link.bus.eepromReadByte(MacMarker) != marker) failed = true;
+    }
+
+    engine_.showStatus(screen, failed ? "Apply data fail !" : "OK !");
+    link.port.waitSeconds(2);
+    engine_.clearStatus(screen);
 }
 
 }  // namespace morvale
