@@ -1,21 +1,585 @@
 #include "sim/SimState.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "access/SwitchImages.h"
+
 namespace morvale {
 
-SimState factoryFreshSwitch(int, bool, bool, uint16_t) { return SimState{}; }
-std::optional<SimState> parseStateFile(const std::string&, std::string& error) {
-    error = "line 1: not implemented";
-    return std::nullopt;
+namespace {
+
+// --- factory-fresh switch ---------------------------------------------------
+
+uint8_t checksumOf(const std::array<uint8_t, 256>& bytes) {
+    uint8_t sum = 0;
+    for (int i = 0; i <= 0x5D; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return static_cast<uint8_t>(-sum);
 }
-std::string formatStateFile(const SimState&) { return {}; }
+
+// --- state file parsing -----------------------------------------------------
+
+constexpr std::string_view Whitespace = " \t\r\v\f";
+
+// A token quoted for an error message: printable, one line, bounded.
+std::string quoted(std::string_view token) {
+    constexpr size_t MaxShown = 40;
+    std::string out = "'";
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (size_t i = 0; i < token.size() && i < MaxShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    if (token.size() > MaxShown) out += "...";
+    out += "'";
+    return out;
+}
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (true) {
+        i = line.find_first_not_of(Whitespace, i);
+        if (i == std::string_view::npos) break;
+        size_t end = line.find_first_of(Whitespace, i);
+        if (end == std::string_view::npos) end = line.size();
+        out.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
+bool parseDecimal(std::string_view text, uint64_t max, uint64_t& value) {
+    if (text.empty()) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool parseHex(std::string_view text, uint64_t max, uint64_t& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty()) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        const int d = hexDigit(c);
+        if (d < 0) return false;
+        if (v > (max - static_cast<unsigned>(d)) / 16) return false;
+        v = v * 16 + static_cast<unsigned>(d);
+    }
+    value = v;
+    return true;
+}
+
+struct ParseError {
+    size_t line = 0;
+    std::string problem;
+};
+
+class StateParser {
+public:
+    std::optional<SimState> parse(const std::string& text, ParseError& error) {
+        SimState state;
+        // Buses appear only through their sections.
+        state.buses = {};
+        size_t lineNo = 0;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            ++lineNo;
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string_view line(text.data() + pos, end - pos);
+            pos = end + 1;
+            const size_t hash = line.find('#');
+            if (hash != std::string_view::npos) line = line.substr(0, hash);
+            const auto words = tokens(line);
+            if (words.empty()) continue;
+            std::string problem;
+            if (!handle(state, words, problem)) {
+                error = {lineNo, problem};
+                return std::nullopt;
+            }
+        }
+        if (rowsLeft_ > 0) {
+            error = {lineNo + 1, "missing row " + rowLabel(16 - rowsLeft_) + " of bus " + std::to_string(bus_) +
+                                     " (end of file)"};
+            return std::nullopt;
+        }
+        return state;
+    }
+
+private:
+    static std::string rowLabel(int row) {
+        static constexpr char Hex[] = "0123456789abcdef";
+        return std::string{Hex[row], '0'};
+    }
+
+    bool handle(SimState& state, const std::vector<std::string_view>& words, std::string& problem) {
+        const std::string_view key = words[0];
+        const bool looksLikeRow = key.size() >= 2 && key.back() == ':';
+        if (rowsLeft_ > 0) {
+            const int expected = 16 - rowsLeft_;
+            if (!looksLikeRow) {
+                problem = "missing row " + rowLabel(expected) + " of bus " + std::to_string(bus_);
+                return false;
+            }
+            return handleRow(state, words, expected, problem);
+        }
+        if (looksLikeRow) {
+            problem = "row " + quoted(key) + " outside a bus section";
+            return false;
+        }
+        const size_t args = words.size() - 1;
+        auto needArgs = [&](size_t n) {
+            if (args == n) return true;
+            problem = std::string(key) + (args < n ? ": missing value" : ": unexpected " + quoted(words[n + 1]));
+            return false;
+        };
+        auto decimal = [&](std::string_view text, uint64_t max, uint64_t& out) {
+            if (parseDecimal(text, max, out)) return true;
+            problem = "bad number " + quoted(text) + " for " + std::string(key) + " (decimal, 0 to " +
+                      std::to_string(max) + ")";
+            return false;
+        };
+        auto busNumber = [&](std::string_view text, uint8_t& out) {
+            uint64_t v = 0;
+            if (!parseDecimal(text, 3, v)) {
+                problem = "bad bus " + quoted(text) + " for " + std::string(key) + " (0 to 3)";
+                return false;
+            }
+            out = static_cast<uint8_t>(v);
+            return true;
+        };
+        constexpr uint64_t U64 = std::numeric_limits<uint64_t>::max();
+        uint64_t v = 0;
+        if (key == "model-code") {
+            if (!needArgs(1) || !decimal(words[1], 3, v)) return false;
+            state.modelCode = static_cast<uint8_t>(v);
+        } else if (key == "full-duplex-sense") {
+            if (!needArgs(1) || !decimal(words[1], 1, v)) return false;
+            state.fullDuplexSense = static_cast<uint8_t>(v);
+        } else if (key == "port-base") {
+            if (!needArgs(1)) return false;
+            if (!parseHex(words[1], 0xFFFF, v)) {
+                problem = "bad number " + quoted(words[1]) + " for port-base (hex, 0 to ffff)";
+                return false;
+            }
+            state.portBase = static_cast<uint16_t>(v);
+        } else if (key == "write-busy-polls") {
+            if (!needArgs(1) || !decimal(words[1], std::numeric_limits<uint32_t>::max(), v)) return false;
+            state.writeBusyPolls = static_cast<uint32_t>(v);
+        } else if (key == "reset-line") {
+            if (!needArgs(1) || !decimal(words[1], 1, v)) return false;
+            state.resetLine = static_cast<uint8_t>(v);
+        } else if (key == "reset-releases") {
+            if (!needArgs(1) || !decimal(words[1], U64, state.resetReleases)) return false;
+        } else if (key == "running-accesses") {
+            if (!needArgs(1) || !decimal(words[1], U64, state.runningAccesses)) return false;
+        } else if (key == "port-reads") {
+            if (!needArgs(1) || !decimal(words[1], U64, state.portReads)) return false;
+        } else if (key == "port-writes") {
+            if (!needArgs(1) || !decimal(words[1], U64, state.portWrites)) return false;
+        } else if (key == "aborted-transactions") {
+            if (!needArgs(1) || !decimal(words[1], U64, state.abortedTransactions)) return false;
+        } else if (key == "unplug-after") {
+            if (!needArgs(1) || !decimal(words[1], U64, v)) return false;
+            state.unplugAfter = v;
+        } else if (key == "stuck-busy") {
+            uint8_t bus = 0;
+            if (!needArgs(1) || !busNumber(words[1], bus)) return false;
+            state.stuckBusy.push_back(bus);
+        } else if (key == "write-protect") {
+            WriteProtect range;
+            if (!needArgs(2) || !busNumber(words[1], range.bus)) return false;
+            if (!parseRange(words[2], range)) {
+                problem = "bad range " + quoted(words[2]) + " for write-protect (hex FIRST-LAST, 00 to ff)";
+                return false;
+            }
+            state.writeProtect.push_back(range);
+        } else if (key == "bus") {
+            uint8_t bus = 0;
+            if (!needArgs(1) || !busNumber(words[1], bus)) return false;
+            if (state.buses[bus]) {
+                problem = "duplicate bus " + std::to_string(bus);
+                return false;
+            }
+            state.buses[bus].emplace();
+            state.buses[bus]->fill(0);
+            bus_ = bus;
+            rowsLeft_ = 16;
+        } else {
+            problem = "unknown key " + quoted(key);
+            return false;
+        }
+        return true;
+    }
+
+    static bool parseRange(std::string_view text, WriteProtect& range) {
+        uint64_t first = 0, last = 0;
+        const size_t dash = text.find('-');
+        if (dash == std::string_view::npos) {
+            if (!parseHex(text, 0xFF, first)) return false;
+            last = first;
+        } else if (!parseHex(text.substr(0, dash), 0xFF, first) || !parseHex(text.substr(dash + 1), 0xFF, last)) {
+            return false;
+        }
+        if (first > last) return false;
+        range.first = static_cast<uint8_t>(first);
+        range.last = static_cast<uint8_t>(last);
+        return true;
+    }
+
+    bool handleRow(SimState& state, const std::vector<std::string_view>& words, int expected, std::string& problem) {
+        const std::string_view label = words[0].substr(0, words[0].size() - 1);
+        uint64_t offset = 0;
+        if (!parseHex(label, 0xFF, offset) || offset != static_cast<uint64_t>(expected) * 16) {
+            problem = "out-of-order row " + quoted(words[0]) + " of bus " + std::to_string(bus_) + " (expected " +
+                      rowLabel(expected) + ":)";
+            return false;
+        }
+        if (words.size() != 17) {
+            problem = "row " + rowLabel(expected) + " of bus " + std::to_string(bus_) + " has " +
+                      std::to_string(words.size() - 1) + " bytes, expected 16";
+            return false;
+        }
+        auto& bytes = *state.buses[bus_];
+        for (int i = 0; i < 16; ++i) {
+            uint64_t b = 0;
+            if (!parseHex(words[1 + i], 0xFF, b)) {
+                problem = "bad byte " + quoted(words[1 + i]) + " in row " + rowLabel(expected) + " of bus " +
+                          std::to_string(bus_);
+                return false;
+            }
+            bytes[expected * 16 + i] = static_cast<uint8_t>(b);
+        }
+        --rowsLeft_;
+        return true;
+    }
+
+    int bus_ = 0;
+    int rowsLeft_ = 0;  // rows still due in the current bus section
+};
+
+std::optional<SimState> parseWithLine(const std::string& text, ParseError& error) {
+    StateParser parser;
+    return parser.parse(text, error);
+}
+
+// --- formatting helpers -----------------------------------------------------
+
+std::string hex2(unsigned v) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    return std::string{Hex[(v >> 4) & 15], Hex[v & 15]};
+}
+
+std::string hexNumber(unsigned v) {
+    std::ostringstream out;
+    out << std::hex << v;
+    return out.str();
+}
+
+// Ascending port numbers; runs of three or more as "a-b", the rest by commas.
+std::string portList(uint32_t mask) {
+    if (!mask) return "none";
+    std::string out;
+    int port = 0;
+    while (port < 32) {
+        if (!((mask >> port) & 1)) {
+            ++port;
+            continue;
+        }
+        int end = port;
+        while (end + 1 < 32 && ((mask >> (end + 1)) & 1)) ++end;
+        auto add = [&](const std::string& s) {
+            if (!out.empty()) out += ',';
+            out += s;
+        };
+        if (end - port >= 2) {
+            add(std::to_string(port + 1) + "-" + std::to_string(end + 1));
+        } else {
+            for (int p = port; p <= end; ++p) add(std::to_string(p + 1));
+        }
+        port = end + 1;
+    }
+    return out;
+}
+
+int chipCount(uint8_t modelCode) {
+    switch (modelCode & 3) {
+        case 2: return 2;
+        case 3: return 3;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+SimState factoryFreshSwitch(int ports, bool vlanEeprom, bool fullDuplex, uint16_t portBase) {
+    SimState state;
+    int chips = ports <= 8 ? 1 : ports <= 16 ? 2 : 3;
+    state.modelCode = static_cast<uint8_t>(chips == 1 ? 0 : chips == 2 ? 2 : 3);
+    state.fullDuplexSense = fullDuplex ? 0 : 1;
+    state.portBase = portBase;
+    const int cleared = 4 - chips;  // leading mask bytes for ports the unit lacks
+    Bank bank = builtInDefaults()[0];
+    for (int row = 0x30; row < 0x50; row += 4)
+        for (int i = 0; i < cleared; ++i) bank[row + i] = 0;
+    bank[0x5E] = checksumOf(bank);
+    for (int c = 0; c < chips; ++c) state.buses[c] = bank;
+    if (vlanEeprom) state.buses[3] = std::array<uint8_t, 256>{};
+    return state;
+}
+
+std::optional<SimState> parseStateFile(const std::string& text, std::string& error) {
+    ParseError e;
+    auto state = parseWithLine(text, e);
+    if (!state) error = "line " + std::to_string(e.line) + ": " + e.problem;
+    return state;
+}
+
+std::string formatStateFile(const SimState& state) {
+    std::string out;
+    out += "# morvale simulated switch (see morvale-sim(1))\n";
+    out += "model-code " + std::to_string(state.modelCode) + "\n";
+    out += "full-duplex-sense " + std::to_string(state.fullDuplexSense) + "\n";
+    out += "port-base 0x" + hexNumber(state.portBase) + "\n";
+    out += "write-busy-polls " + std::to_string(state.writeBusyPolls) + "\n";
+    out += "reset-line " + std::to_string(state.resetLine) + "\n";
+    out += "reset-releases " + std::to_string(state.resetReleases) + "\n";
+    out += "running-accesses " + std::to_string(state.runningAccesses) + "\n";
+    out += "port-reads " + std::to_string(state.portReads) + "\n";
+    out += "port-writes " + std::to_string(state.portWrites) + "\n";
+    for (const WriteProtect& p : state.writeProtect)
+        out += "write-protect " + std::to_string(p.bus) + " " + hex2(p.first) + "-" + hex2(p.last) + "\n";
+    if (state.unplugAfter) out += "unplug-after " + std::to_string(*state.unplugAfter) + "\n";
+    for (uint8_t bus : state.stuckBusy) out += "stuck-busy " + std::to_string(bus) + "\n";
+    if (state.abortedTransactions)
+        out += "aborted-transactions " + std::to_string(state.abortedTransactions) + "\n";
+    for (int b = 0; b < 4; ++b) {
+        if (!state.buses[b]) continue;
+        out += "bus " + std::to_string(b) + "\n";
+        const auto& bytes = *state.buses[b];
+        for (int row = 0; row < 16; ++row) {
+            out += hex2(row * 16) + ":";
+            for (int i = 0; i < 16; ++i) out += " " + hex2(bytes[row * 16 + i]);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
 std::optional<SimState> loadStateFile(const std::string& path, std::string& error) {
-    error = path + ":1: not implemented";
-    return std::nullopt;
+    // Far beyond any real state file; stops a device or runaway file from
+    // being read without end.
+    constexpr size_t MaxSize = 16u << 20;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    bool tooLarge = false;
+    while (true) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        text.append(buffer, n);
+        if (text.size() > MaxSize) {
+            tooLarge = true;
+            break;
+        }
+        if (n < sizeof buffer) break;
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int readErrno = errno;
+    std::fclose(f);
+    if (failed) {
+        error = path + ": cannot read: " + std::strerror(readErrno);
+        return std::nullopt;
+    }
+    if (tooLarge) {
+        size_t lines = 1;
+        for (char c : text) lines += c == '\n';
+        error = path + ":" + std::to_string(lines) + ": file too large (over 16 MiB)";
+        return std::nullopt;
+    }
+    ParseError e;
+    auto state = parseWithLine(text, e);
+    if (!state) error = path + ":" + std::to_string(e.line) + ": " + e.problem;
+    return state;
 }
-bool saveStateFile(const std::string&, const SimState&, std::string& error) {
-    error = "not implemented";
-    return false;
+
+bool saveStateFile(const std::string& path, const SimState& state, std::string& error) {
+    const std::string text = formatStateFile(state);
+    std::string tmp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    // Keep the old file's permissions; a new file gets the usual 0644.
+    struct stat old {};
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    const char* p = text.data();
+    size_t left = text.size();
+    int failure = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    if (!failure && std::rename(tmp.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure) {
+        ::unlink(tmp.c_str());
+        error = path + ": cannot write: " + std::strerror(failure);
+        return false;
+    }
+    return true;
 }
-std::string describeSwitch(const SimState&) { return {}; }
+
+std::string describeSwitch(const SimState& state) {
+    std::ostringstream out;
+    const int chips = chipCount(state.modelCode);
+    const int ports = 8 * chips;
+    out << "model: " << ports << " ports (model code " << int(state.modelCode) << ", " << chips
+        << (chips == 1 ? " chip" : " chips") << ")\n";
+    out << "port-base: " << hexNumber(state.portBase) << "\n";
+    out << "full-duplex-setting: " << (state.fullDuplexSense ? "absent" : "present") << "\n";
+    out << "vlan-eeprom: " << (state.buses[3] ? "present" : "absent") << "\n";
+    out << "reset-line: " << int(state.resetLine) << (state.resetLine ? " (switch running)" : " (switch held in reset)")
+        << "\n";
+
+    for (int c = 0; c < chips; ++c) {
+        if (!state.buses[c]) {
+            out << "chip " << c << ": no EEPROM\n";
+            continue;
+        }
+        const auto& b = *state.buses[c];
+        out << "version chip " << c << ": " << hex2(b[0x5D]) << "\n";
+        const uint8_t expected = checksumOf(b);
+        if (b[0x5E] == expected)
+            out << "checksum chip " << c << ": ok\n";
+        else
+            out << "checksum chip " << c << ": wrong (holds " << hex2(b[0x5E]) << ", should be " << hex2(expected)
+                << ")\n";
+    }
+
+    // Switch-wide bytes come from chip 0; other chips should hold the same.
+    const auto* chip0 = state.buses[0] ? &*state.buses[0] : nullptr;
+    if (chip0) {
+        const auto& b = *chip0;
+        out << "aging: " << ((b[0x00] & 0x10) ? "enabled" : "disabled") << "\n";
+        out << "aging-time: " << b[0x02] / 51 << " min (code " << hex2(b[0x02]) << ")\n";
+        out << "load-balancing: " << ((b[0x01] & 0x08) ? "mac" : "port") << "\n";
+        for (int c = 1; c < chips; ++c) {
+            if (!state.buses[c]) continue;
+            const auto& o = *state.buses[c];
+            std::string differs;
+            auto check = [&](int offset) {
+                if (o[offset] != b[offset]) differs += (differs.empty() ? "" : ",") + hex2(offset);
+            };
+            check(0x00);
+            check(0x01);
+            check(0x02);
+            for (int i = 0x5F; i <= 0xFF; ++i) check(i);
+            out << "switch-wide chip " << c << ": " << (differs.empty() ? "same as chip 0" : "differs at " + differs)
+                << "\n";
+        }
+    }
+
+    for (int p = 0; p < ports; ++p) {
+        const int c = p / 8, k = p % 8;
+        if (!state.buses[c]) continue;
+        const auto& b = *state.buses[c];
+        const uint8_t even = b[0x20 + 2 * k], odd = b[0x21 + 2 * k];
+        out << "port " << p + 1 << ": flow-control " << ((even & 0x01) ? "on" : "off") << ", security "
+            << ((odd & 0x40) ? "on" : "off") << ", full-duplex " << ((odd & 0x01) ? "on" : "off") << ", trunk "
+            << ((even & 0x02) ? "yes" : "no") << "\n";
+    }
+    for (int p = 0; p < ports; ++p) {
+        const int c = p / 8, k = p % 8;
+        if (!state.buses[c]) continue;
+        const auto& b = *state.buses[c];
+        const int o = 0x30 + 4 * k;
+        const uint32_t mask = (uint32_t(b[o]) << 24) | (uint32_t(b[o + 1]) << 16) | (uint32_t(b[o + 2]) << 8) | b[o + 3];
+        out << "mask port " << p + 1 << ": " << portList(mask) << "\n";
+    }
+
+    if (chip0) {
+        const auto& b = *chip0;
+        const uint8_t marker = b[0x5F];
+        if (marker < 0x5F || (marker - 0x5F) % 8 != 0) {
+            out << "static-macs: bad end marker " << hex2(marker) << "\n";
+        } else {
+            const int n = (marker - 0x5F) / 8;
+            out << "static-macs: " << n << "\n";
+            for (int e = 0; e < n; ++e) {
+                const int o = 0x60 + 8 * e;
+                out << "static-mac " << e + 1 << ": port " << b[o] + 1 << " -> " << int(b[o + 1]) << " ";
+                for (int i = 0; i < 6; ++i) out << (i ? ":" : "") << hex2(b[o + 2 + i]);
+                out << "\n";
+            }
+        }
+    }
+
+    if (state.buses[3]) {
+        const auto& v = *state.buses[3];
+        std::vector<uint32_t> vlans;
+        for (int e = 0; e < 16; ++e) {
+            const int o = 4 * e;
+            const uint32_t mask = v[o] | (uint32_t(v[o + 1]) << 8) | (uint32_t(v[o + 2]) << 16) | (uint32_t(v[o + 3]) << 24);
+            if (!mask) break;
+            vlans.push_back(mask);
+        }
+        out << "vlans: " << vlans.size() << "\n";
+        for (size_t i = 0; i < vlans.size(); ++i) out << "vlan " << i + 1 << ": " << portList(vlans[i]) << "\n";
+    }
+
+    out << "write-busy-polls: " << state.writeBusyPolls << "\n";
+    for (const WriteProtect& p : state.writeProtect)
+        out << "write-protect bus " << int(p.bus) << ": " << hex2(p.first) << "-" << hex2(p.last) << "\n";
+    if (state.unplugAfter) out << "unplug-after: " << *state.unplugAfter << "\n";
+    for (uint8_t bus : state.stuckBusy) out << "stuck-busy bus " << int(bus) << "\n";
+    out << "reset-releases: " << state.resetReleases << "\n";
+    out << "running-accesses: " << state.runningAccesses << "\n";
+    out << "port-reads: " << state.portReads << "\n";
+    out << "port-writes: " << state.portWrites << "\n";
+    out << "aborted-transactions: " << state.abortedTransactions << "\n";
+    return out.str();
+}
 
 }  // namespace morvale

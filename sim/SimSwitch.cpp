@@ -1,19 +1,396 @@
 #include "sim/SimSwitch.h"
 
+#include <algorithm>
+
 namespace morvale {
+
+namespace {
+
+constexpr uint8_t ResetBit = 0x04;
+// Status bits 5, 2, 1 and 0 have nothing behind them on the cable and read 1.
+constexpr uint8_t IdleStatusBits = 0x27;
+// Control register before the first write: bus 0 selected (bits 1..0 = 11);
+// bit 2 comes from the state's reset line.
+constexpr uint8_t InitialControl = 0x03;
+
+}  // namespace
+
+// One bus: the master's two lines as the data register drives them, and the
+// EEPROM device (if any) that decodes the protocol from their changes. The
+// decoder also runs on a bus without a device, so its trace shows what the
+// master sent there; it simply never acknowledges.
+struct BusDevice {
+    enum class Phase : uint8_t {
+        Idle,       // no transaction: waiting for START
+        Receive,    // clocking in the 8 bits of a byte from the master
+        AckSetup,   // 8 bits in; the device drives its acknowledge on the next SCL fall
+        AckClock,   // acknowledge driven; waiting for the 9th SCL rise
+        AckHold,    // 9th clock high; the device lets go on the next SCL fall
+        Transmit,   // driving the 8 bits of a byte to the master
+        MasterAck,  // 8 bits out, SDA released; the master's acknowledge comes on the next rise
+        MasterAckHold,
+        Ignore,     // not addressed or not acknowledged: waiting for START or STOP
+    };
+    enum class Target : uint8_t { Address, Word, Data };
+
+    std::array<uint8_t, 256>* memory = nullptr;  // the EEPROM, null when the bus has none
+    uint8_t deviceAddress = 0xA0;                // write address; read address is one higher
+
+    bool masterSda = true;
+    bool masterScl = true;
+    bool pull = false;  // the device pulls SDA low
+
+    Phase phase = Phase::Idle;
+    Target target = Target::Address;
+    uint8_t shift = 0;
+    uint8_t bits = 0;
+    bool acking = false;
+    bool reading = false;
+    bool open = false;        // a START not yet closed by a STOP
+    bool masterAcked = false;
+    uint8_t counter = 0;      // the EEPROM's address counter
+    uint8_t outByte = 0;      // the byte being sent to the master
+    bool latched = false;     // a data byte waiting for the STOP
+    uint8_t latchAddress = 0;
+    uint8_t latchValue = 0;
+    uint32_t busyPolls = 0;   // address attempts still to NACK after a write
+    bool stuck = false;       // the write cycle never ends once a write has been made
+    bool stuckBusy = false;   // ... and one has
+
+    bool line() const { return masterSda && !pull; }
+};
 
 struct SimSwitch::Impl {
     SimState state;
+    std::array<BusDevice, 4> buses;
     std::array<std::vector<BusEvent>, 4> traces;
+    bool tracing = false;
+    uint8_t dataRegister = 0xFF;
+    uint8_t controlRegister = InitialControl;
+    uint8_t resetLevel = 1;  // control bit 2 as the switch last saw it
+
+    explicit Impl(SimState s) : state(std::move(s)) {
+        resetLevel = state.resetLine ? 1 : 0;
+        controlRegister = static_cast<uint8_t>(InitialControl | (resetLevel ? ResetBit : 0));
+        for (int b = 0; b < 4; ++b) {
+            BusDevice& d = buses[b];
+            d.deviceAddress = static_cast<uint8_t>(0xA0 + 2 * b);
+            d.memory = state.buses[b] ? &*state.buses[b] : nullptr;
+            d.stuck = std::find(state.stuckBusy.begin(), state.stuckBusy.end(), b) != state.stuckBusy.end();
+        }
+    }
+
+    void record(int bus, BusEvent::Kind kind, uint8_t value = 0, bool acked = false) {
+        if (tracing) traces[bus].push_back(BusEvent{kind, value, acked});
+    }
+
+    bool unplugged() const {
+        return state.unplugAfter && state.portReads + state.portWrites >= *state.unplugAfter;
+    }
+
+    bool writeProtected(int bus, uint8_t address) const {
+        for (const WriteProtect& p : state.writeProtect)
+            if (p.bus == bus && address >= p.first && address <= p.last) return true;
+        return false;
+    }
+
+    // --- line events -----------------------------------------------------
+
+    void setSda(int bus, bool level) {
+        BusDevice& d = buses[bus];
+        const bool before = d.line();
+        d.masterSda = level;
+        const bool after = d.line();
+        if (d.masterScl && before != after) {
+            if (after)
+                onStop(bus);
+            else
+                onStart(bus);
+        }
+    }
+
+    void setScl(int bus, bool level) {
+        BusDevice& d = buses[bus];
+        d.masterScl = level;
+        if (level)
+            onRise(bus);
+        else
+            onFall(bus);
+    }
+
+    // A byte whose acknowledge clock never came is traced as not acknowledged.
+    void flushUnackedByte(int bus) {
+        BusDevice& d = buses[bus];
+        if (d.phase == BusDevice::Phase::AckSetup || d.phase == BusDevice::Phase::AckClock)
+            record(bus, BusEvent::ByteSent, d.shift, false);
+    }
+
+    void onStart(int bus) {
+        BusDevice& d = buses[bus];
+        flushUnackedByte(bus);
+        record(bus, BusEvent::Start);
+        // A repeated START abandons a write that has not been closed by STOP.
+        d.latched = false;
+        d.open = true;
+        d.pull = false;
+        d.phase = BusDevice::Phase::Receive;
+        d.target = BusDevice::Target::Address;
+        d.shift = 0;
+        d.bits = 0;
+    }
+
+    void onStop(int bus) {
+        BusDevice& d = buses[bus];
+        flushUnackedByte(bus);
+        record(bus, BusEvent::Stop);
+        if (d.latched && d.memory) commitWrite(bus);
+        d.latched = false;
+        d.open = false;
+        d.pull = false;
+        d.phase = BusDevice::Phase::Idle;
+    }
+
+    void commitWrite(int bus) {
+        BusDevice& d = buses[bus];
+        if (d.stuck) {
+            // The write cycle starts and never ends: nothing is stored.
+            d.stuckBusy = true;
+            return;
+        }
+        if (!writeProtected(bus, d.latchAddress)) (*d.memory)[d.latchAddress] = d.latchValue;
+        d.busyPolls = state.writeBusyPolls;
+    }
+
+    void onRise(int bus) {
+        BusDevice& d = buses[bus];
+        const bool sample = d.line();
+        switch (d.phase) {
+            case BusDevice::Phase::Receive:
+                d.shift = static_cast<uint8_t>((d.shift << 1) | (sample ? 1 : 0));
+                if (++d.bits == 8) byteReceived(bus);
+                break;
+            case BusDevice::Phase::AckClock:
+                record(bus, BusEvent::ByteSent, d.shift, !sample);
+                d.phase = BusDevice::Phase::AckHold;
+                break;
+            case BusDevice::Phase::Transmit:
+                d.shift = static_cast<uint8_t>((d.shift << 1) | (sample ? 1 : 0));
+                if (++d.bits == 8) {
+                    record(bus, BusEvent::ByteReceived, d.shift);
+                    ++d.counter;
+                }
+                break;
+            case BusDevice::Phase::MasterAck:
+                d.masterAcked = !sample;
+                d.phase = BusDevice::Phase::MasterAckHold;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The eighth bit of a byte from the master is in: decide the acknowledge.
+    void byteReceived(int bus) {
+        BusDevice& d = buses[bus];
+        d.acking = false;
+        switch (d.target) {
+            case BusDevice::Target::Address:
+                if (d.memory && (d.shift & 0xFE) == d.deviceAddress) {
+                    if (resetLevel) ++state.runningAccesses;
+                    if (d.stuckBusy) {
+                        d.acking = false;
+                    } else if (d.busyPolls > 0) {
+                        --d.busyPolls;
+                        d.acking = false;
+                    } else {
+                        d.acking = true;
+                        d.reading = (d.shift & 1) != 0;
+                    }
+                }
+                break;
+            case BusDevice::Target::Word:
+                d.acking = true;
+                d.counter = d.shift;
+                break;
+            case BusDevice::Target::Data:
+                // No page writes: each data byte replaces the latched one,
+                // so a STOP stores the last byte at the address it came for.
+                d.acking = true;
+                d.latched = true;
+                d.latchAddress = d.counter;
+                d.latchValue = d.shift;
+                ++d.counter;
+                break;
+        }
+        d.phase = BusDevice::Phase::AckSetup;
+    }
+
+    // The device changes its SDA output only here, while SCL is low.
+    void onFall(int bus) {
+        BusDevice& d = buses[bus];
+        switch (d.phase) {
+            case BusDevice::Phase::AckSetup:
+                d.pull = d.acking;
+                d.phase = BusDevice::Phase::AckClock;
+                break;
+            case BusDevice::Phase::AckHold:
+                d.pull = false;
+                afterAck(bus);
+                break;
+            case BusDevice::Phase::Transmit:
+                if (d.bits < 8) {
+                    d.pull = ((d.outByte >> (7 - d.bits)) & 1) == 0;
+                } else {
+                    d.pull = false;  // let the master acknowledge
+                    d.phase = BusDevice::Phase::MasterAck;
+                }
+                break;
+            case BusDevice::Phase::MasterAckHold:
+                if (d.masterAcked)
+                    beginTransmit(bus);
+                else
+                    d.phase = BusDevice::Phase::Ignore;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void afterAck(int bus) {
+        BusDevice& d = buses[bus];
+        if (!d.acking) {
+            d.phase = BusDevice::Phase::Ignore;
+            return;
+        }
+        switch (d.target) {
+            case BusDevice::Target::Address:
+                if (d.reading) {
+                    beginTransmit(bus);
+                    return;
+                }
+                d.target = BusDevice::Target::Word;
+                break;
+            case BusDevice::Target::Word:
+            case BusDevice::Target::Data:
+                d.target = BusDevice::Target::Data;
+                break;
+        }
+        d.phase = BusDevice::Phase::Receive;
+        d.shift = 0;
+        d.bits = 0;
+    }
+
+    // Puts the byte at the address counter on the line, most significant bit first.
+    void beginTransmit(int bus) {
+        BusDevice& d = buses[bus];
+        d.outByte = (*d.memory)[d.counter];
+        d.shift = 0;
+        d.bits = 0;
+        d.phase = BusDevice::Phase::Transmit;
+        d.pull = (d.outByte & 0x80) == 0;
+    }
+
+    // --- registers ---------------------------------------------------------
+
+    void writeData(uint8_t value) {
+        const uint8_t changed = static_cast<uint8_t>(dataRegister ^ value);
+        dataRegister = value;
+        if (!changed) return;
+        for (int b = 0; b < 4; ++b) {
+            const unsigned lines = (changed >> (2 * b)) & 3u;
+            if (!lines) continue;
+            const bool sda = (value >> (2 * b)) & 1;
+            const bool scl = (value >> (2 * b + 1)) & 1;
+            if (lines == 3) {
+                // Both lines at once: data changes while the clock is low, so
+                // a falling clock goes first and a rising clock goes last.
+                if (!scl) {
+                    setScl(b, scl);
+                    setSda(b, sda);
+                } else {
+                    setSda(b, sda);
+                    setScl(b, scl);
+                }
+            } else if (lines == 1) {
+                setSda(b, sda);
+            } else {
+                setScl(b, scl);
+            }
+        }
+    }
+
+    void writeControl(uint8_t value) {
+        const uint8_t level = (value & ResetBit) ? 1 : 0;
+        if (level && !resetLevel) ++state.resetReleases;
+        resetLevel = level;
+    }
+
+    uint8_t readStatus() const {
+        const int bus = ~controlRegister & 3;
+        const uint8_t sdaLow = buses[bus].line() ? 0 : 0x80;
+        return static_cast<uint8_t>(sdaLow | ((state.fullDuplexSense & 1) << 6) | ((state.modelCode & 3) << 3) |
+                                    IdleStatusBits);
+    }
 };
 
-SimSwitch::SimSwitch(SimState state) : impl_(std::make_unique<Impl>()) { impl_->state = std::move(state); }
+SimSwitch::SimSwitch(SimState state) : impl_(std::make_unique<Impl>(std::move(state))) {}
 SimSwitch::~SimSwitch() = default;
-uint8_t SimSwitch::read(uint16_t) { return 0xFF; }
-void SimSwitch::write(uint16_t, uint8_t) {}
-SimState SimSwitch::state() const { return impl_->state; }
-void SimSwitch::setTracing(bool) {}
+
+uint8_t SimSwitch::read(uint16_t address) {
+    Impl& s = *impl_;
+    const uint32_t base = s.state.portBase;
+    if (address < base || address > base + 2) return 0xFF;
+    const uint32_t reg = address - base;
+    if (s.unplugged()) {
+        // The PC's own registers still read back; nothing answers on status.
+        if (reg == 0) return s.dataRegister;
+        if (reg == 2) return s.controlRegister;
+        return 0xFF;
+    }
+    ++s.state.portReads;
+    if (reg == 0) return s.dataRegister;
+    if (reg == 2) return s.controlRegister;
+    return s.readStatus();
+}
+
+void SimSwitch::write(uint16_t address, uint8_t value) {
+    Impl& s = *impl_;
+    const uint32_t base = s.state.portBase;
+    if (address < base || address > base + 2) return;
+    const uint32_t reg = address - base;
+    if (reg == 1) {
+        // The status register is an input; writing it changes nothing.
+        if (!s.unplugged()) ++s.state.portWrites;
+        return;
+    }
+    if (s.unplugged()) {
+        if (reg == 0) s.dataRegister = value;
+        else s.controlRegister = value;
+        return;
+    }
+    ++s.state.portWrites;
+    if (reg == 0) {
+        s.writeData(value);
+    } else {
+        s.controlRegister = value;
+        s.writeControl(value);
+    }
+}
+
+SimState SimSwitch::state() const {
+    SimState out = impl_->state;
+    out.resetLine = impl_->resetLevel;
+    for (const BusDevice& d : impl_->buses)
+        if (d.open) ++out.abortedTransactions;
+    return out;
+}
+
+void SimSwitch::setTracing(bool on) { impl_->tracing = on; }
+
 const std::vector<BusEvent>& SimSwitch::trace(int bus) const { return impl_->traces[bus & 3]; }
-void SimSwitch::clearTrace() {}
+
+void SimSwitch::clearTrace() {
+    for (auto& t : impl_->traces) t.clear();
+}
 
 }  // namespace morvale

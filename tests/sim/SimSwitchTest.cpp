@@ -1,0 +1,546 @@
+// The simulated switch driven through the program's own port and protocol code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "access/SwitchImages.h"
+#include "access/SwitchLink.h"
+#include "platform/Clock.h"
+#include "sim/SimSwitch.h"
+
+namespace morvale {
+namespace {
+
+using E = BusEvent;
+constexpr E Start{E::Start};
+constexpr E Stop{E::Stop};
+constexpr E Sent(uint8_t v, bool acked) { return E{E::ByteSent, v, acked}; }
+constexpr E Received(uint8_t v) { return E{E::ByteReceived, v, false}; }
+
+std::string describe(const std::vector<E>& events) {
+    std::string out;
+    for (const E& e : events) {
+        char buf[32];
+        switch (e.kind) {
+            case E::Start: out += "START "; break;
+            case E::Stop: out += "STOP "; break;
+            case E::ByteSent:
+                std::snprintf(buf, sizeof buf, "%02x%s ", e.value, e.acked ? "+ack" : "-nack");
+                out += buf;
+                break;
+            case E::ByteReceived:
+                std::snprintf(buf, sizeof buf, "<%02x ", e.value);
+                out += buf;
+                break;
+        }
+    }
+    return out;
+}
+
+// A simulated switch with the program's port lines and two-wire protocol on it.
+struct Bench {
+    explicit Bench(SimState state) : sim(std::move(state)), link(sim, clock) {}
+    uint8_t read(int bus, unsigned address) {
+        link.port.selectBus(static_cast<uint8_t>(bus));
+        return link.bus.eepromReadByte(address);
+    }
+    void write(int bus, unsigned address, uint8_t value) {
+        link.port.selectBus(static_cast<uint8_t>(bus));
+        link.bus.eepromWriteByte(address, value);
+    }
+    std::array<uint8_t, 256> chip(int bus) const { return *sim.state().buses[bus]; }
+
+    SimSwitch sim;
+    VirtualClock clock;
+    SwitchLink link;
+};
+
+SimState withPattern() {
+    SimState s = factoryFreshSwitch(24);
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 256; ++i) (*s.buses[b])[i] = static_cast<uint8_t>(i * 7 + b * 31 + 3);
+    return s;
+}
+
+TEST(SimSwitchLines, EveryByteOfEveryBusReadsBackThroughTheProtocol) {
+    const SimState state = withPattern();
+    Bench bench(state);
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("bus " + std::to_string(b));
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(bench.read(b, i), (*state.buses[b])[i]) << "address " << i;
+    }
+}
+
+TEST(SimSwitchLines, WrittenBytesLandOnTheirOwnBusOnly) {
+    const SimState state = withPattern();
+    Bench bench(state);
+    bench.write(1, 0x20, 0x5A);
+    bench.write(3, 0xFF, 0x00);
+    bench.write(0, 0x160, 0x77);  // only the low 8 bits of the address count
+    EXPECT_EQ(bench.read(1, 0x20), 0x5A);
+    EXPECT_EQ(bench.read(3, 0xFF), 0x00);
+    EXPECT_EQ(bench.read(0, 0x60), 0x77);
+    SimState expected = state;
+    (*expected.buses[1])[0x20] = 0x5A;
+    (*expected.buses[3])[0xFF] = 0x00;
+    (*expected.buses[0])[0x60] = 0x77;
+    const SimState now = bench.sim.state();
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(*now.buses[b], *expected.buses[b]) << "bus " << b;
+}
+
+TEST(SimSwitchLines, RandomReadOnBus2TracesDummyWriteRepeatedStartAndRead) {
+    Bench bench(factoryFreshSwitch(24));
+    bench.link.port.selectBus(2);
+    bench.sim.setTracing(true);
+    EXPECT_EQ(bench.link.bus.eepromReadByte(0x5D), 0xA1);
+    const std::vector<E> expected = {Start, Sent(0xA4, true), Sent(0x5D, true), Start, Sent(0xA5, true),
+                                     Received(0xA1), Stop};
+    EXPECT_EQ(describe(bench.sim.trace(2)), describe(expected));
+    EXPECT_TRUE(bench.sim.trace(0).empty());
+    EXPECT_TRUE(bench.sim.trace(1).empty());
+    EXPECT_TRUE(bench.sim.trace(3).empty());
+    // Both lines of the bus are left high.
+    EXPECT_EQ(bench.link.port.dataLatch() & 0x30, 0x30);
+}
+
+TEST(SimSwitchLines, TracingIsOffUntilAskedAndClears) {
+    Bench bench(factoryFreshSwitch(24));
+    bench.read(0, 0x00);
+    EXPECT_TRUE(bench.sim.trace(0).empty());
+    bench.sim.setTracing(true);
+    bench.read(0, 0x00);
+    EXPECT_EQ(bench.sim.trace(0).size(), 7u);
+    bench.sim.clearTrace();
+    EXPECT_TRUE(bench.sim.trace(0).empty());
+}
+
+TEST(SimSwitchLines, WriteIsStoredAtStopThenAddressIsNackedForTheWriteCycle) {
+    SimState state = factoryFreshSwitch(24);
+    state.writeBusyPolls = 3;
+    Bench bench(state);
+    bench.link.port.selectBus(0);
+    bench.sim.setTracing(true);
+    bench.link.bus.eepromWriteByte(0xF8, 0x55);
+    const std::vector<E> expected = {
+        Start, Sent(0xA0, true), Sent(0xF8, true), Sent(0x55, true), Stop,  // the write
+        Start, Sent(0xA0, false),                                           // three polls while busy
+        Start, Sent(0xA0, false),
+        Start, Sent(0xA0, false),
+        Start, Sent(0xA0, true), Stop,                                      // done
+    };
+    EXPECT_EQ(describe(bench.sim.trace(0)), describe(expected));
+    EXPECT_EQ(bench.chip(0)[0xF8], 0x55);
+    EXPECT_EQ(bench.sim.state().abortedTransactions, 0u);
+}
+
+TEST(SimSwitchLines, ByteWrittenWhileBusyIsLost) {
+    SimState state = factoryFreshSwitch(24);
+    state.writeBusyPolls = 150;  // outlasts the program's 100 polls
+    Bench bench(state);
+    bench.write(0, 0x10, 0x11);
+    bench.write(0, 0x11, 0x22);  // its address phase is still NACKed
+    EXPECT_EQ(bench.read(0, 0x10), 0x11);
+    EXPECT_EQ(bench.read(0, 0x11), 0x00);
+    EXPECT_EQ(bench.chip(0)[0x11], 0x00);
+}
+
+TEST(SimSwitchLines, ReadsAreRefusedWhileBusyAndSeeAReleasedLine) {
+    SimState state = factoryFreshSwitch(24);
+    state.writeBusyPolls = 200;
+    Bench bench(state);
+    bench.write(1, 0x5D, 0x00);  // 100 polls NACKed; 100 left
+    bench.link.port.selectBus(1);
+    bench.sim.setTracing(true);
+    EXPECT_EQ(bench.link.bus.eepromReadByte(0x5D), 0xFF);
+    EXPECT_EQ(describe(bench.sim.trace(1)), describe({Start, Sent(0xA2, false), Start, Sent(0xA3, false), Stop}));
+}
+
+TEST(SimSwitchLines, StuckBusyDeviceWorksUntilItsFirstWriteAndNeverAfter) {
+    SimState state = factoryFreshSwitch(24);
+    state.stuckBusy = {1};
+    Bench bench(state);
+    EXPECT_EQ(bench.read(1, 0x5D), 0xA1);
+    bench.link.port.selectBus(1);
+    bench.sim.setTracing(true);
+    bench.link.bus.eepromWriteByte(0x00, 0x42);
+    // One write, then all 100 polls NACKed.
+    const auto& t = bench.sim.trace(1);
+    int nacked = 0;
+    for (const E& e : t) nacked += e == Sent(0xA2, false);
+    EXPECT_EQ(nacked, 100);
+    EXPECT_EQ(bench.read(1, 0x00), 0xFF);
+    EXPECT_EQ(bench.chip(1)[0x00], 0x18) << "a write that never completes stores nothing";
+    EXPECT_EQ(bench.read(0, 0x00), 0x18) << "other buses are unaffected";
+}
+
+TEST(SimSwitchLines, WriteProtectedRangeAcknowledgesAndKeepsOldBytes) {
+    SimState state = factoryFreshSwitch(24);
+    state.writeProtect = {{1, 0x30, 0x4F}, {2, 0x5E, 0x5E}};
+    Bench bench(state);
+    const auto before1 = bench.chip(1);
+    const auto before2 = bench.chip(2);
+    struct Case {
+        int bus;
+        uint8_t address;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {1, 0x30, true}, {1, 0x3F, true}, {1, 0x4F, true}, {1, 0x2F, false}, {1, 0x50, false},
+        {2, 0x5E, true}, {2, 0x5D, false}, {0, 0x30, false}, {3, 0x30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bus " + std::to_string(c.bus) + " address " + std::to_string(c.address));
+        const uint8_t old = bench.read(c.bus, c.address);
+        const uint8_t value = static_cast<uint8_t>(~old);
+        bench.link.port.selectBus(static_cast<uint8_t>(c.bus));
+        bench.sim.clearTrace();
+        bench.sim.setTracing(true);
+        bench.link.bus.eepromWriteByte(c.address, value);
+        bench.sim.setTracing(false);
+        const auto& t = bench.sim.trace(c.bus);
+        ASSERT_GE(t.size(), 4u);
+        EXPECT_EQ(t[3], Sent(value, true)) << "the data byte is acknowledged either way";
+        EXPECT_EQ(bench.read(c.bus, c.address), c.kept ? old : value);
+    }
+    EXPECT_EQ(bench.chip(1)[0x40], before1[0x40]);
+    EXPECT_EQ(bench.chip(2)[0x5E], before2[0x5E]);
+}
+
+TEST(SimSwitchLines, BusWithoutDeviceReadsFFAndNeverAcknowledges) {
+    Bench bench(factoryFreshSwitch(8, /*vlanEeprom=*/false));
+    for (int bus : {1, 2, 3}) {
+        SCOPED_TRACE("bus " + std::to_string(bus));
+        EXPECT_EQ(bench.read(bus, 0x5D), 0xFF);
+        bench.write(bus, 0x5D, 0x00);
+        EXPECT_EQ(bench.read(bus, 0x5D), 0xFF);
+        bench.link.port.selectBus(static_cast<uint8_t>(bus));
+        bench.sim.clearTrace();
+        bench.sim.setTracing(true);
+        bench.link.bus.eepromReadByte(0);
+        bench.sim.setTracing(false);
+        const uint8_t a = static_cast<uint8_t>(0xA0 + 2 * bus);
+        EXPECT_EQ(describe(bench.sim.trace(bus)),
+                  describe({Start, Sent(a, false), Start, Sent(static_cast<uint8_t>(a + 1), false), Stop}));
+    }
+    EXPECT_FALSE(bench.sim.state().buses[1]);
+}
+
+TEST(SimSwitchLines, DeviceAnswersOnlyItsOwnAddress) {
+    Bench bench(factoryFreshSwitch(24));
+    // Bus 1's lines, but chip 0's device address.
+    bench.link.port.selectBus(1);
+    bench.sim.setTracing(true);
+    bench.link.bus.sendStart();
+    bench.link.bus.sendByte(0xA0);
+    EXPECT_EQ(bench.link.bus.readAckBit(), 0);
+    bench.link.bus.sendStop();
+    bench.link.bus.sendStart();
+    bench.link.bus.sendByte(0xA2);
+    EXPECT_EQ(bench.link.bus.readAckBit(), 1);
+    bench.link.bus.sendStop();
+    EXPECT_EQ(describe(bench.sim.trace(1)), describe({Start, Sent(0xA0, false), Stop, Start, Sent(0xA2, true), Stop}));
+}
+
+TEST(SimSwitchLines, PlainReadUsesTheAddressCounterWhichAdvancesPerByte) {
+    const SimState state = withPattern();
+    Bench bench(state);
+    EXPECT_EQ(bench.read(2, 0x40), (*state.buses[2])[0x40]);
+    auto plainRead = [&] {
+        bench.link.bus.sendStart();
+        bench.link.bus.sendByte(0xA5);
+        bench.link.bus.readAckBit();
+        const uint8_t v = bench.link.bus.receiveByte();
+        bench.link.bus.sendStop();
+        return v;
+    };
+    EXPECT_EQ(plainRead(), (*state.buses[2])[0x41]);
+    EXPECT_EQ(plainRead(), (*state.buses[2])[0x42]);
+    // The counter wraps from 0xFF to 0x00.
+    EXPECT_EQ(bench.read(2, 0xFF), (*state.buses[2])[0xFF]);
+    EXPECT_EQ(plainRead(), (*state.buses[2])[0x00]);
+}
+
+TEST(SimSwitchLines, MasterAcknowledgeContinuesASequentialRead) {
+    const SimState state = withPattern();
+    Bench bench(state);
+    bench.link.port.selectBus(0);
+    auto& bus = bench.link.bus;
+    bus.sendWordAddress(0x10);
+    bus.sendStart();
+    bus.sendByte(0xA1);
+    bus.readAckBit();
+    const uint8_t first = bus.receiveByte();
+    bench.link.port.setDataLow();  // the master acknowledges
+    bus.clockPulse();
+    const uint8_t second = bus.receiveByte();
+    bus.sendStop();
+    EXPECT_EQ(first, (*state.buses[0])[0x10]);
+    EXPECT_EQ(second, (*state.buses[0])[0x11]);
+}
+
+TEST(SimSwitchLines, SeveralDataBytesInOneWriteStoreOnlyTheLast) {
+    Bench bench(factoryFreshSwitch(24));
+    bench.link.port.selectBus(0);
+    auto& bus = bench.link.bus;
+    bus.sendWordAddress(0x10);
+    bus.sendByte(0x01);
+    EXPECT_EQ(bus.readAckBit(), 1);
+    bus.sendByte(0x02);
+    EXPECT_EQ(bus.readAckBit(), 1);
+    bus.sendStop();
+    bus.pollWriteDone();
+    EXPECT_EQ(bench.chip(0)[0x10], 0x00);
+    EXPECT_EQ(bench.chip(0)[0x11], 0x02);
+}
+
+TEST(SimSwitchLines, RepeatedStartAbandonsAnUnfinishedWrite) {
+    Bench bench(factoryFreshSwitch(24));
+    bench.link.port.selectBus(0);
+    auto& bus = bench.link.bus;
+    bus.sendWordAddress(0x10);
+    bus.sendByte(0x99);
+    bus.readAckBit();
+    bus.sendStart();  // no STOP: nothing is written
+    bus.sendByte(0xA1);
+    bus.readAckBit();
+    EXPECT_EQ(bus.receiveByte(), 0x00) << "the counter moved on to 0x11";
+    bus.sendStop();
+    EXPECT_EQ(bench.chip(0)[0x10], 0x00);
+    EXPECT_EQ(bench.read(0, 0x10), 0x00);
+}
+
+TEST(SimSwitchLines, BothLinesChangingInOneWriteMakeNoStartOrStop) {
+    SimSwitch sim(factoryFreshSwitch(24));
+    sim.setTracing(true);
+    // Bus 0 idle (both high), then both low at once: a clock fall with a data
+    // change while low, not a START. Then both high at once: data set up
+    // before the clock rises, not a STOP.
+    sim.write(0x378, 0xFC);
+    sim.write(0x378, 0xFF);
+    EXPECT_TRUE(sim.trace(0).empty()) << describe(sim.trace(0));
+}
+
+TEST(SimSwitchPort, StatusBitsShowModelSenseAndSelectedSda) {
+    struct Case {
+        int ports;
+        bool fullDuplex;
+        uint8_t expected;  // idle bus: SDA high, bit 7 clear
+    };
+    const std::vector<Case> cases = {
+        {24, true, 0x3F},   // 0b0011'1111: code 3 in bits 4..3, unused bits 1
+        {24, false, 0x7F},  // full-duplex sense in bit 6
+        {16, true, 0x37},   // code 2
+        {8, true, 0x27},    // code 0
+        {8, false, 0x67},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ports) + " ports, full duplex " + std::to_string(c.fullDuplex));
+        SimSwitch sim(factoryFreshSwitch(c.ports, true, c.fullDuplex));
+        EXPECT_EQ(sim.read(0x379), c.expected);
+    }
+    SimState code1 = factoryFreshSwitch(8);
+    code1.modelCode = 1;
+    SimSwitch sim1(code1);
+    EXPECT_EQ(sim1.read(0x379), 0x2F);
+}
+
+TEST(SimSwitchPort, StatusBit7FollowsTheBusNamedByTheComplementedControlBits) {
+    SimSwitch sim(factoryFreshSwitch(24));
+    // SDA of bus 2 (data bit 4) driven low, the others high.
+    sim.write(0x378, 0xEF);
+    struct Case {
+        uint8_t controlBits;
+        bool low;
+    };
+    const std::vector<Case> cases = {{0x03, false}, {0x02, false}, {0x01, true}, {0x00, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("control bits " + std::to_string(c.controlBits));
+        sim.write(0x37A, static_cast<uint8_t>(0x04 | c.controlBits));
+        EXPECT_EQ(sim.read(0x379) & 0x80, c.low ? 0x80 : 0x00);
+    }
+}
+
+TEST(SimSwitchPort, DataAndControlReadBackTheLastValueWritten) {
+    SimState state = factoryFreshSwitch(24);
+    state.resetLine = 0;
+    SimSwitch sim(state);
+    EXPECT_EQ(sim.read(0x378), 0xFF);
+    EXPECT_EQ(sim.read(0x37A), 0x03) << "bus 0 selected, reset line from the state";
+    sim.write(0x378, 0x5A);
+    sim.write(0x37A, 0xC6);
+    EXPECT_EQ(sim.read(0x378), 0x5A);
+    EXPECT_EQ(sim.read(0x37A), 0xC6);
+    SimSwitch running(factoryFreshSwitch(24));
+    EXPECT_EQ(running.read(0x37A), 0x07);
+}
+
+TEST(SimSwitchPort, OtherBasesReadFFAndIgnoreWrites) {
+    SimState state = factoryFreshSwitch(24, true, true, 0x278);
+    SimSwitch sim(state);
+    for (uint16_t a : {0x378, 0x379, 0x37A, 0x3BC, 0x3BD, 0x3BE, 0x277, 0x27B}) {
+        SCOPED_TRACE(a);
+        sim.write(a, 0x00);
+        EXPECT_EQ(sim.read(a), 0xFF);
+    }
+    const SimState after = sim.state();
+    EXPECT_EQ(after.portReads, 0u);
+    EXPECT_EQ(after.portWrites, 0u);
+    EXPECT_EQ(after.resetLine, 1) << "a control write elsewhere does not reach the cable";
+    EXPECT_EQ(sim.read(0x279), 0x3F);
+    // The program works on the right base and not on another.
+    VirtualClock clock;
+    SwitchLink link(sim, clock);
+    link.port.selectBus(0);
+    // Status reads 0xFF there: bit 7 set looks like SDA held low throughout.
+    EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0x00);
+    ASSERT_EQ(link.port.setPortBase(0x278), 1);
+    EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
+}
+
+TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses) {
+    SimSwitch sim(factoryFreshSwitch(24));
+    VirtualClock clock;
+    SwitchLink link(sim, clock);
+    // Switch running (reset line 1): this read counts as a running access.
+    link.port.selectBus(0);  // 1 read + 1 write of control
+    link.bus.eepromReadByte(0x00);
+    SimState s = sim.state();
+    // A random read: two address bytes each count once.
+    EXPECT_EQ(s.runningAccesses, 2u);
+    // selectBus: one read and one write of control. The random read: two
+    // STARTs of 4 writes, three sent bytes of 8 x (3 writes + 1 read), eight
+    // received bits of 3 writes + 1 read, three ack bits of 3 writes + 1 read,
+    // a STOP of 3 writes.
+    const uint64_t lineWrites = 4 + 4 + 3 * 8 * 3 + 8 * 3 + 3 * 3 + 3;  // starts, sent bits, received bits, acks, stop
+    const uint64_t lineReads = 3 * 8 + 8 + 3;
+    EXPECT_EQ(s.portWrites, 1 + lineWrites);
+    EXPECT_EQ(s.portReads, 1 + lineReads);
+
+    link.port.holdSwitchInReset();  // read + write
+    link.bus.eepromReadByte(0x00);
+    link.bus.eepromWriteByte(0xF8, 0x55);
+    link.port.releaseSwitch();
+    link.port.releaseSwitch();  // already high: no new release
+    link.port.holdSwitchInReset();
+    link.port.releaseSwitch();
+    s = sim.state();
+    EXPECT_EQ(s.runningAccesses, 2u) << "accesses while held in reset do not count";
+    EXPECT_EQ(s.resetReleases, 2u);
+    EXPECT_EQ(s.resetLine, 1);
+    link.port.holdSwitchInReset();
+    EXPECT_EQ(sim.state().resetLine, 0);
+    // A bus without a device has nothing to access.
+    link.port.releaseSwitch();
+    link.port.selectBus(3);
+    SimSwitch noVlan(factoryFreshSwitch(24, false));
+    SwitchLink link2(noVlan, clock);
+    link2.port.selectBus(3);
+    link2.bus.eepromReadByte(0x00);
+    EXPECT_EQ(noVlan.state().runningAccesses, 0u);
+}
+
+TEST(SimSwitchPort, CountersContinueFromTheLoadedState) {
+    SimState state = factoryFreshSwitch(24);
+    state.portReads = 1000;
+    state.portWrites = 2000;
+    state.resetReleases = 5;
+    state.resetLine = 0;
+    SimSwitch sim(state);
+    sim.read(0x379);
+    sim.write(0x37A, 0x07);
+    const SimState s = sim.state();
+    EXPECT_EQ(s.portReads, 1001u);
+    EXPECT_EQ(s.portWrites, 2001u);
+    EXPECT_EQ(s.resetReleases, 6u);
+}
+
+TEST(SimSwitchPort, UnpluggedCableAfterNAccesses) {
+    SimState state = factoryFreshSwitch(24);
+    state.unplugAfter = 3;
+    SimSwitch sim(state);
+    EXPECT_EQ(sim.read(0x379), 0x3F);
+    sim.write(0x378, 0xFE);      // bus 0 SDA low
+    sim.write(0x37A, 0x03);      // reset low
+    // The cable is gone now.
+    EXPECT_EQ(sim.read(0x379), 0xFF);
+    sim.write(0x37A, 0x07);
+    SimState s = sim.state();
+    EXPECT_EQ(s.resetReleases, 0u) << "the switch never saw the release";
+    EXPECT_EQ(s.resetLine, 0);
+    EXPECT_EQ(s.portReads + s.portWrites, 3u);
+    // The protocol sees nothing answering.
+    SimState later = factoryFreshSwitch(24);
+    later.unplugAfter = 1000;
+    SimSwitch sim2(later);
+    VirtualClock clock;
+    SwitchLink link(sim2, clock);
+    link.port.selectBus(0);
+    EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
+    for (int i = 0; i < 20; ++i) link.bus.eepromWriteByte(0x10, 0x33);
+    // Status reads 0xFF: SDA looks low on every clock, so the byte reads 0.
+    EXPECT_EQ(link.bus.eepromReadByte(0x10), 0x00);
+    EXPECT_EQ(sim2.state().buses[0]->at(0x10), 0x33) << "the early writes landed";
+}
+
+TEST(SimSwitchPort, OpenTransactionsCountAsAborted) {
+    SimState state = factoryFreshSwitch(24);
+    state.abortedTransactions = 4;
+    SimSwitch sim(state);
+    VirtualClock clock;
+    SwitchLink link(sim, clock);
+    link.port.selectBus(0);
+    link.bus.eepromReadByte(0x00);
+    EXPECT_EQ(sim.state().abortedTransactions, 4u);
+    link.bus.sendStart();
+    link.bus.sendByte(0xA0);
+    EXPECT_EQ(sim.state().abortedTransactions, 5u);
+    link.port.selectBus(2);
+    link.bus.sendStart();
+    EXPECT_EQ(sim.state().abortedTransactions, 6u);
+    link.bus.sendStop();
+    EXPECT_EQ(sim.state().abortedTransactions, 5u);
+}
+
+TEST(FactoryFreshSwitch, ChipsHoldAdaptedDefaultsWithCorrectChecksum) {
+    struct Case {
+        int ports;
+        uint8_t modelCode;
+        int chips;
+        int clearedPerRow;
+    };
+    const std::vector<Case> cases = {{8, 0, 1, 3}, {16, 2, 2, 2}, {24, 3, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ports) + " ports");
+        const SimState s = factoryFreshSwitch(c.ports);
+        EXPECT_EQ(s.modelCode, c.modelCode);
+        EXPECT_EQ(s.portBase, 0x378);
+        EXPECT_EQ(s.fullDuplexSense, 0);
+        EXPECT_EQ(s.resetLine, 1);
+        const Bank defaults = builtInDefaults()[0];
+        for (int b = 0; b < 3; ++b) {
+            ASSERT_EQ(s.buses[b].has_value(), b < c.chips) << "bus " << b;
+            if (!s.buses[b]) continue;
+            const auto& bytes = *s.buses[b];
+            uint8_t sum = 0;
+            for (int i = 0; i <= 0x5E; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+            EXPECT_EQ(sum, 0) << "checksum of bus " << b;
+            for (int i = 0; i < 256; ++i) {
+                if (i == 0x5E) continue;
+                const bool cleared = i >= 0x30 && i < 0x50 && (i - 0x30) % 4 < c.clearedPerRow;
+                EXPECT_EQ(bytes[i], cleared ? 0 : defaults[i]) << "bus " << b << " offset " << i;
+            }
+        }
+        ASSERT_TRUE(s.buses[3]);
+        EXPECT_EQ(*s.buses[3], (std::array<uint8_t, 256>{}));
+    }
+    const SimState bare = factoryFreshSwitch(16, false, false, 0x3BC);
+    EXPECT_FALSE(bare.buses[3]);
+    EXPECT_EQ(bare.fullDuplexSense, 1);
+    EXPECT_EQ(bare.portBase, 0x3BC);
+    EXPECT_EQ((*factoryFreshSwitch(24).buses[0])[0x30], 0x00);
+    EXPECT_EQ((*factoryFreshSwitch(24).buses[0])[0x31], 0xFF);
+}
+
+}  // namespace
+}  // namespace morvale
