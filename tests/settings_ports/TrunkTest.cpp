@@ -1,0 +1,403 @@
+// Trunk Port Assignment: the group cells, APPLY with its VLAN confirmation,
+// the forwarding masks and the re-pointing of static MAC entries.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "PortsRig.h"
+
+namespace morvale::testing {
+namespace {
+
+constexpr const char* Off = "<   >";
+constexpr const char* On = "< V >";
+
+struct TrunkRig : StartedRig {
+    using StartedRig::StartedRig;
+    Screen& screen() { return screens().trunkPorts; }
+    void run(const std::string& keys = "") {
+        console().pushKeys(keys);
+        rig.run(screen());
+    }
+    // Space on the given groups (0-based), then APPLY (two Backspaces from item 0 reach it).
+    void applyWith(const std::vector<int>& groups, const std::string& dialogKeys = "") {
+        std::string keys;
+        int at = 0;
+        for (int g : groups) {
+            keys += repeat('\t', g - at) + " ";
+            at = g;
+        }
+        const int count = screen().itemCount;
+        keys += repeat('\t', count - 2 - at) + "\r" + dialogKeys;
+        run(keys);
+    }
+    TrunkSettings& trunks() { return rig.app.trunks; }
+};
+
+std::vector<std::string> okApply() { return {"Applying.......", "OK !"}; }
+
+// ---------------------------------------------------------------- screen
+
+TEST(TrunkScreen, ShowsTwoGroupsPerChip) {
+    const struct {
+        int ports;
+        int groups;
+    } cases[] = {{8, 2}, {16, 4}, {24, 6}};
+    const char* labels[] = {"Trunk 1 -- Port  1,  2,  3,  4 ", "Trunk 2 -- Port  5,  6,  7,  8 ",
+                            "Trunk 3 -- Port  9, 10, 11, 12 ", "Trunk 4 -- Port 13, 14, 15, 16 ",
+                            "Trunk 5 -- Port 17, 18, 19, 20 ", "Trunk 6 -- Port 21, 22, 23, 24 ",
+                            "Trunk 7 -- Port 25, 26, 27, 28 "};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ports);
+        TrunkRig r(switchWith(c.ports, true));
+        ASSERT_TRUE(r.started);
+        r.run("\b\b");  // EXIT, APPLY
+        for (int g = 0; g <= c.groups; ++g) {
+            const int row = 6 + 2 * g;
+            if (g < c.groups) {
+                EXPECT_EQ(r.console().textAt(row, 26, 31), labels[g]);
+                EXPECT_EQ(r.console().textAt(row, 20, 5), Off);
+            } else {
+                EXPECT_EQ(r.console().textAt(row, 20, 37), std::string(37, ' '));
+            }
+        }
+        EXPECT_TRUE(highlighted(r.console(), 24, 50));
+        EXPECT_EQ(r.console().textAt(24, 60, 4), "EXIT");
+    }
+}
+
+struct FillCase {
+    const char* name;
+    std::vector<ChipByte> bytes;
+    std::vector<const char*> cells;  // groups 1..4 of a 16-port unit
+    uint8_t active;
+};
+
+TEST(TrunkScreen, GroupShowsCheckedWhenItsFirstPortIsAMember) {
+    const FillCase cases[] = {
+        {"no member", {}, {Off, Off, Off, Off}, 0},
+        {"ports 2 and 3 only", {{0, 0x22, 0x02}, {0, 0x24, 0x02}}, {Off, Off, Off, Off}, 1},
+        {"port 5 only", {{0, 0x28, 0x03}}, {Off, On, Off, Off}, 1},
+        {"ports 13 to 16 on chip 1", {{1, 0x28, 0x02}, {1, 0x2A, 0x02}, {1, 0x2C, 0x02}, {1, 0x2E, 0x02}},
+         {Off, Off, Off, On}, 1},
+        {"other bits of the byte do not count", {{0, 0x20, 0xFD}, {0, 0x21, 0xFF}}, {Off, Off, Off, Off}, 0},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrunkRig r(switchWith(16, true, c.bytes));
+        ASSERT_TRUE(r.started);
+        r.run();
+        for (int g = 0; g < 4; ++g) EXPECT_EQ(r.console().textAt(6 + 2 * g, 20, 5), c.cells[g]) << g;
+        EXPECT_EQ(r.trunks().trunkActive, c.active);
+    }
+}
+
+TEST(TrunkScreen, FillReadsTheSwitchNotTheImage) {
+    TrunkRig r(switchWith(16, true, {{0, 0x20, 0x02}}));
+    ASSERT_TRUE(r.started);
+    r.rig.app.link.bank(0)[0x20] = 0x00;
+    r.rig.app.link.bank(1)[0x20] = 0x02;
+    r.run();
+    EXPECT_EQ(r.console().textAt(6, 20, 5), On);
+    EXPECT_EQ(r.console().textAt(10, 20, 5), Off);
+    EXPECT_EQ(r.trunks().trunkMember[0], 1);
+    EXPECT_EQ(r.trunks().trunkMember[8], 0);
+}
+
+// ---------------------------------------------------------------- APPLY and masks
+
+TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
+    // A stored trunk on ports 5..8 and port-based balancing before.
+    std::vector<ChipByte> bytes = {{0, 0x01, 0x00}, {1, 0x01, 0x00}, {2, 0x01, 0x00}};
+    for (unsigned k = 4; k < 8; ++k) bytes.push_back({0, 0x20 + 2 * k, 0x03});
+    TrunkRig r(switchWith(24, true, bytes));
+    ASSERT_TRUE(r.started);
+    r.run();
+    EXPECT_EQ(r.console().textAt(8, 20, 5), On);
+    r.applyWith({1});  // Trunk 2 off: no cell checked
+    EXPECT_EQ(r.console().statusMessages(), okApply());
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const auto eeprom = r.rig.chip(c);
+        EXPECT_EQ(eeprom[0x01], 0x08);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(eeprom[0x20 + 2 * k] & 0x02, 0) << k;
+            EXPECT_EQ(forwardMask(eeprom, k), 0x00FFFFFFu & ~(1u << (8 * c + k))) << k;
+        }
+        if (c == 0) {
+            EXPECT_EQ(eeprom[0x28], 0x01);  // flow control of port 5 kept
+        }
+        EXPECT_EQ(checksumSum(eeprom), 0);
+    }
+    EXPECT_EQ(r.trunks().trunkActive, 0);
+}
+
+TEST(TrunkApply, TrunkOneOnSixteenPortsSeparatesItsMembers) {
+    TrunkRig r(switchWith(16, true));
+    ASSERT_TRUE(r.started);
+    r.applyWith({0});
+    EXPECT_EQ(r.console().statusMessages(), okApply());
+    const auto chip0 = r.rig.chip(0), chip1 = r.rig.chip(1);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::array<uint8_t, 4> expected = {0x00, 0x00, 0xFF, 0xF0};
+        for (unsigned b = 0; b < 4; ++b) EXPECT_EQ(chip0[0x30 + 4 * k + b], expected[b]);
+        EXPECT_EQ(chip0[0x20 + 2 * k], 0x02);
+    }
+    for (int p = 4; p < 16; ++p) {
+        SCOPED_TRACE(p);
+        const auto& eeprom = p < 8 ? chip0 : chip1;
+        EXPECT_EQ(forwardMask(eeprom, p % 8), 0x0000FFFFu & ~(1u << p));
+        EXPECT_EQ(eeprom[0x20 + 2 * (p % 8)], 0x00);
+    }
+    EXPECT_EQ(r.trunks().trunkActive, 1);
+    EXPECT_EQ(r.trunks().trunkMember[3], 1);
+    EXPECT_EQ(r.trunks().trunkMember[4], 0);
+    // The next entry shows the trunk.
+    r.run();
+    EXPECT_EQ(r.console().textAt(6, 20, 5), On);
+}
+
+TEST(TrunkApply, EightPortUnitWritesChipZeroOnly) {
+    TrunkRig r(switchWith(8, true));
+    ASSERT_TRUE(r.started);
+    r.rig.sim.setTracing(true);
+    r.applyWith({1});
+    EXPECT_EQ(r.console().statusMessages(), okApply());
+    const auto chip0 = r.rig.chip(0);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const uint32_t partners = k >= 4 ? 0xF0u : 0x00u;
+        EXPECT_EQ(forwardMask(chip0, k), 0xFFu & ~partners & ~(1u << k));
+    }
+    for (int bus = 1; bus <= 2; ++bus) {
+        for (uint8_t a = 0x20; a <= 0x4F; ++a) EXPECT_EQ(writesTo(r.rig.sim.trace(bus), 0xA0 + 2 * bus, a), 0);
+    }
+    // The image's other banks keep zero masks.
+    for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.rig.app.link.bank(1)[a], 0);
+}
+
+struct MaskCase {
+    const char* name;
+    int ports;
+    std::array<uint8_t, 8> sizes;
+    int port;  // 0-based
+    uint32_t mask;
+};
+
+TEST(TrunkMasks, EveryPortReachesAllButItselfAndItsTrunkPartners) {
+    const MaskCase cases[] = {
+        {"24 ports, no trunk, port 1", 24, {}, 0, 0x00FFFFFE},
+        {"24 ports, trunk 2: member port 5", 24, {0, 4, 0, 0, 0, 4, 0, 0}, 4, 0x00FFFF0F},
+        {"24 ports, trunk 6: member port 24", 24, {0, 4, 0, 0, 0, 4, 0, 0}, 23, 0x000FFFFF},
+        {"24 ports, trunks 2 and 6: port 12 reaches both trunks", 24, {0, 4, 0, 0, 0, 4, 0, 0}, 11, 0x00FFF7FF},
+        {"16 ports, every group a trunk: port 9", 16, {4, 4, 4, 4, 0, 0, 0, 0}, 8, 0x0000F0FF},
+        {"8 ports: bits of missing ports stay 0", 8, {0, 0, 0, 0, 0, 0, 0, 0}, 7, 0x0000007F},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrunkRig r(switchWith(c.ports, true));
+        ASSERT_TRUE(r.started);
+        r.trunks().buildForwardMasks(c.sizes);
+        const Bank& bank = r.rig.app.link.bank(c.port / 8);
+        const unsigned at = 0x30 + 4 * (c.port % 8);
+        const uint32_t mask = (uint32_t{bank[at]} << 24) | (uint32_t{bank[at + 1]} << 16) |
+                              (uint32_t{bank[at + 2]} << 8) | bank[at + 3];
+        EXPECT_EQ(mask, c.mask);
+        for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.rig.app.link.bank(3)[a], 0);
+    }
+}
+
+TEST(TrunkApply, PartlyStoredGroupIsClearedByApply) {
+    TrunkRig r(switchWith(16, true, {{0, 0x22, 0x02}, {0, 0x24, 0x02}}));
+    ASSERT_TRUE(r.started);
+    r.applyWith({});
+    EXPECT_EQ(r.console().statusMessages(), okApply());
+    EXPECT_EQ(r.rig.chip(0)[0x22], 0x00);
+    EXPECT_EQ(r.rig.chip(0)[0x24], 0x00);
+    EXPECT_EQ(forwardMask(r.rig.chip(0), 1), 0x0000FFFDu);
+}
+
+TEST(TrunkApply, FailedWriteReportsAndKeepsTheNewState) {
+    SimState state = switchWith(16, true);
+    state.writeProtect.push_back({1, 0x20, 0x2F});
+    (*state.buses[3])[0] = 0x03;  // one VLAN: ports 1 and 2
+    putStaticMacTable(state, 2, {{8, 8, 0x09}});
+    TrunkRig r(std::move(state));
+    ASSERT_TRUE(r.started);
+    const uint64_t start = r.rig.clock.nowMs();
+    r.applyWith({2}, "\t\r");  // Trunk 3 (chip 1), Yes in the dialog
+    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
+    EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
+    EXPECT_EQ(r.rig.app.link.bank(1)[0x20] & 0x02, 0x02);
+    EXPECT_EQ(r.trunks().trunkMember[8], 1);
+    EXPECT_EQ(r.rig.chip(3)[0], 0x00);  // the VLAN store stays cleared
+    EXPECT_EQ(r.rig.chip(0)[0x61], 8);  // no re-pointing after a failure
+    EXPECT_EQ(r.rig.chip(1)[0x61], 8);
+}
+
+// ---------------------------------------------------------------- the VLAN confirmation
+
+const std::string OneVlanLine = "11" + std::string(30, '0') + "\r\n";
+
+struct DialogCase {
+    const char* name;
+    bool vlanEeprom;
+    std::vector<uint8_t> eepromBytes;  // from address 0 of the VLAN EEPROM
+    const char* fileText;              // VLAN file, or nullptr
+    const char* dialogKeys;            // nullptr: no dialog expected
+    bool applied;
+};
+
+TEST(TrunkApply, AsksBeforeDiscardingStoredVlans) {
+    const DialogCase cases[] = {
+        {"no VLAN: no dialog, a stale entry behind the end is cleared too", true,
+         {0, 0, 0, 0, 0x0F, 0, 0, 0}, nullptr, nullptr, true},
+        {"one VLAN, Esc", true, {0x03, 0, 0, 0}, nullptr, "\x1b", false},
+        {"one VLAN, Enter on No", true, {0x03, 0, 0, 0}, nullptr, "\r", false},
+        {"one VLAN, Yes", true, {0x03, 0, 0, 0}, nullptr, "\t\r", true},
+        {"two VLANs, Yes", true, {0x03, 0, 0, 0, 0x0C, 0, 0, 0}, nullptr, "\t\r", true},
+        {"one VLAN in the file, Esc", false, {}, OneVlanLine.c_str(), "\x1b", false},
+        {"one VLAN in the file, Yes", false, {}, OneVlanLine.c_str(), "\t\r", true},
+        {"empty file: no dialog", false, {}, "", nullptr, true},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState state = switchWith(16, true, {}, c.vlanEeprom);
+        for (size_t i = 0; i < c.eepromBytes.size(); ++i) (*state.buses[3])[i] = c.eepromBytes[i];
+        TrunkRig r(std::move(state));
+        ASSERT_TRUE(r.started);
+        if (c.fileText) std::ofstream(VlanFileName, std::ios::binary) << c.fileText;
+        const auto chip0 = r.rig.chip(0), chip1 = r.rig.chip(1);
+        const auto vlanBefore = c.vlanEeprom ? r.rig.chip(3) : std::array<uint8_t, 256>{};
+        const Bank bank0 = r.rig.app.link.bank(0);
+
+        r.applyWith({0}, c.dialogKeys ? c.dialogKeys : "");
+        if (c.applied) {
+            EXPECT_EQ(r.console().statusMessages(), okApply());
+            EXPECT_EQ(r.rig.chip(0)[0x20], 0x02);
+            EXPECT_EQ(r.rig.chip(0)[0x01] & 0x08, 0x08);
+            if (c.vlanEeprom) {
+                for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.rig.chip(3)[a], 0) << a;
+            } else {
+                EXPECT_TRUE(std::filesystem::exists(VlanFileName));
+                EXPECT_EQ(std::filesystem::file_size(VlanFileName), 0u);
+            }
+            EXPECT_EQ(r.rig.app.vlanStore.VlanTable[0][0], 0);
+        } else {
+            EXPECT_TRUE(r.console().statusMessages().empty());
+            EXPECT_EQ(r.rig.chip(0), chip0);
+            EXPECT_EQ(r.rig.chip(1), chip1);
+            if (c.vlanEeprom) {
+                EXPECT_EQ(r.rig.chip(3), vlanBefore);
+            }
+            if (c.fileText) {
+                std::ifstream in(VlanFileName, std::ios::binary);
+                std::stringstream text;
+                text << in.rdbuf();
+                EXPECT_EQ(text.str(), c.fileText);
+            }
+            EXPECT_EQ(r.rig.app.link.bank(0), bank0);
+            EXPECT_EQ(r.trunks().trunkMember[0], 0);
+            // The trunk screen is back, the cell as the user left it.
+            EXPECT_EQ(r.console().textAt(10, 26, 31), "Trunk 3 -- Port  9, 10, 11, 12 ");
+            EXPECT_EQ(r.console().textAt(12, 26, 31), "Trunk 4 -- Port 13, 14, 15, 16 ");
+            EXPECT_EQ(r.console().textAt(6, 20, 5), On);
+            EXPECT_TRUE(highlighted(r.console(), 24, 50));
+        }
+    }
+}
+
+TEST(TrunkApply, DialogOpensOnNo) {
+    SimState state = switchWith(24, true);
+    (*state.buses[3])[0] = 0x01;
+    TrunkRig r(std::move(state));
+    ASSERT_TRUE(r.started);
+    r.applyWith({});  // the keys end inside the dialog
+    MemoryConsole& con = r.console();
+    EXPECT_EQ(con.textAt(9, 10, 64), std::string(64, '*'));
+    EXPECT_EQ(con.textAt(11, 10, 64), "* If you apply trunking data, system will reset VLAN setting.  *");
+    EXPECT_EQ(con.textAt(12, 10, 48), "* Are you sure you want to apply ?" + std::string(14, ' '));
+    EXPECT_EQ(con.textAt(12, 58, 2), "No");
+    EXPECT_EQ(con.textAt(12, 63, 3), "Yes");
+    EXPECT_TRUE(highlighted(con, 12, 58));
+    EXPECT_FALSE(highlighted(con, 12, 63));
+    EXPECT_EQ(con.textAt(14, 10, 64), std::string(64, '*'));
+    EXPECT_TRUE(con.statusMessages().empty());
+}
+
+// ---------------------------------------------------------------- static MAC destinations
+
+TEST(TrunkStaticMac, EntriesFollowTheTrunkOfTheirPort) {
+    SimState state = switchWith(16, true);
+    // Port 6 pointing at itself, port 1 at itself, port 10 at a trunk it is not in.
+    putStaticMacTable(state, 2, {{5, 5, 0x06}, {0, 0, 0x01}, {9, 0x22, 0x0A}});
+    TrunkRig r(std::move(state));
+    ASSERT_TRUE(r.started);
+
+    r.applyWith({1});  // Trunk 2: ports 5..8
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const auto eeprom = r.rig.chip(c);
+        EXPECT_EQ(eeprom[0x61], 0x21);
+        EXPECT_EQ(eeprom[0x69], 0x00);
+        EXPECT_EQ(eeprom[0x71], 0x09);
+        EXPECT_EQ(checksumSum(eeprom), 0);  // outside the checksummed range
+    }
+
+    // Apply again with Trunk 2 kept: the entry that is already right is not written.
+    r.rig.sim.setTracing(true);
+    r.applyWith({});
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(writesTo(r.rig.sim.trace(c), 0xA0 + 2 * c, 0x61), 0);
+    EXPECT_EQ(r.rig.chip(0)[0x61], 0x21);
+
+    // Trunk 2 removed: back to the port.
+    r.rig.sim.clearTrace();
+    r.applyWith({1});
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(r.rig.chip(c)[0x61], 0x05);
+        EXPECT_EQ(writesTo(r.rig.sim.trace(c), 0xA0 + 2 * c, 0x61), 1);
+    }
+}
+
+struct RepointCase {
+    const char* name;
+    std::vector<int> members;  // port indexes in trunks
+    uint8_t chip0Marker, chip1Marker;
+    std::vector<MacEntry> entries;
+    std::vector<uint8_t> chip0Destinations, chip1Destinations;
+};
+
+TEST(TrunkStaticMac, RepointingPassOverEveryChip) {
+    const RepointCase cases[] = {
+        {"member port gets its group, others their port", {12, 13, 14, 15}, 0x6F, 0x6F,
+         {{13, 13, 1}, {2, 0x20, 1}}, {0x23, 0x02}, {0x23, 0x02}},
+        {"a chip without entries ends the pass", {12, 13, 14, 15}, 0x5F, 0x6F,
+         {{13, 13, 1}, {2, 0x20, 1}}, {13, 0x20}, {13, 0x20}},
+        {"a count byte below the table means no entries", {0, 1, 2, 3}, 0x20, 0x6F,
+         {{1, 1, 1}}, {1}, {1}},
+        {"only the counted entries", {0, 1, 2, 3}, 0x67, 0x67, {{1, 1, 1}, {2, 2, 1}}, {0x20, 2}, {0x20, 2}},
+        {"a port byte beyond every model is left alone", {}, 0x67, 0x67, {{40, 0x20, 1}}, {0x20}, {0x20}},
+    };
+    for (const RepointCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState state = switchWith(16, true);
+        putStaticMacTable(state, 2, c.entries);
+        (*state.buses[0])[0x5F] = c.chip0Marker;
+        (*state.buses[1])[0x5F] = c.chip1Marker;
+        TrunkRig r(std::move(state));
+        ASSERT_TRUE(r.started);
+        r.trunks().trunkMember.fill(0);
+        for (int p : c.members) r.trunks().trunkMember[p] = 1;
+        r.trunks().fixStaticMacDestinations();
+        for (size_t i = 0; i < c.chip0Destinations.size(); ++i) {
+            EXPECT_EQ(r.rig.chip(0)[0x61 + 8 * i], c.chip0Destinations[i]) << i;
+            EXPECT_EQ(r.rig.chip(1)[0x61 + 8 * i], c.chip1Destinations[i]) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvale::testing
