@@ -32,7 +32,7 @@ uint8_t checksumOf(const std::array<uint8_t, 256>& bytes) {
 constexpr std::string_view Whitespace = " \t\r\v\f";
 
 // A token quoted for an error message: printable, one line, bounded.
-std::string quoted(std::string_view token) {
+std::string shownToken(std::string_view token) {
     constexpr size_t MaxShown = 40;
     std::string out = "'";
     static constexpr char Hex[] = "0123456789abcdef";
@@ -71,7 +71,7 @@ bool parseDecimal(std::string_view text, uint64_t max, uint64_t& value) {
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         const unsigned digit = static_cast<unsigned>(c - '0');
-        if (v > (max - digit) / 10) return false;
+        if (digit > max || v > (max - digit) / 10) return false;
         v = v * 10 + digit;
     }
     value = v;
@@ -92,7 +92,7 @@ bool parseHex(std::string_view text, uint64_t max, uint64_t& value) {
     for (char c : text) {
         const int d = hexDigit(c);
         if (d < 0) return false;
-        if (v > (max - static_cast<unsigned>(d)) / 16) return false;
+        if (static_cast<uint64_t>(d) > max || v > (max - static_cast<unsigned>(d)) / 16) return false;
         v = v * 16 + static_cast<unsigned>(d);
     }
     value = v;
@@ -154,25 +154,25 @@ private:
             return handleRow(state, words, expected, problem);
         }
         if (looksLikeRow) {
-            problem = "row " + quoted(key) + " outside a bus section";
+            problem = "row " + shownToken(key) + " outside a bus section";
             return false;
         }
         const size_t args = words.size() - 1;
         auto needArgs = [&](size_t n) {
             if (args == n) return true;
-            problem = std::string(key) + (args < n ? ": missing value" : ": unexpected " + quoted(words[n + 1]));
+            problem = std::string(key) + (args < n ? ": missing value" : ": unexpected " + shownToken(words[n + 1]));
             return false;
         };
         auto decimal = [&](std::string_view text, uint64_t max, uint64_t& out) {
             if (parseDecimal(text, max, out)) return true;
-            problem = "bad number " + quoted(text) + " for " + std::string(key) + " (decimal, 0 to " +
+            problem = "bad number " + shownToken(text) + " for " + std::string(key) + " (decimal, 0 to " +
                       std::to_string(max) + ")";
             return false;
         };
         auto busNumber = [&](std::string_view text, uint8_t& out) {
             uint64_t v = 0;
             if (!parseDecimal(text, 3, v)) {
-                problem = "bad bus " + quoted(text) + " for " + std::string(key) + " (0 to 3)";
+                problem = "bad bus " + shownToken(text) + " for " + std::string(key) + " (0 to 3)";
                 return false;
             }
             out = static_cast<uint8_t>(v);
@@ -189,7 +189,7 @@ private:
         } else if (key == "port-base") {
             if (!needArgs(1)) return false;
             if (!parseHex(words[1], 0xFFFF, v)) {
-                problem = "bad number " + quoted(words[1]) + " for port-base (hex, 0 to ffff)";
+                problem = "bad number " + shownToken(words[1]) + " for port-base (hex, 0 to ffff)";
                 return false;
             }
             state.portBase = static_cast<uint16_t>(v);
@@ -220,7 +220,7 @@ private:
             WriteProtect range;
             if (!needArgs(2) || !busNumber(words[1], range.bus)) return false;
             if (!parseRange(words[2], range)) {
-                problem = "bad range " + quoted(words[2]) + " for write-protect (hex FIRST-LAST, 00 to ff)";
+                problem = "bad range " + shownToken(words[2]) + " for write-protect (hex FIRST-LAST, 00 to ff)";
                 return false;
             }
             state.writeProtect.push_back(range);
@@ -236,7 +236,7 @@ private:
             bus_ = bus;
             rowsLeft_ = 16;
         } else {
-            problem = "unknown key " + quoted(key);
+            problem = "unknown key " + shownToken(key);
             return false;
         }
         return true;
@@ -261,7 +261,7 @@ private:
         const std::string_view label = words[0].substr(0, words[0].size() - 1);
         uint64_t offset = 0;
         if (!parseHex(label, 0xFF, offset) || offset != static_cast<uint64_t>(expected) * 16) {
-            problem = "out-of-order row " + quoted(words[0]) + " of bus " + std::to_string(bus_) + " (expected " +
+            problem = "out-of-order row " + shownToken(words[0]) + " of bus " + std::to_string(bus_) + " (expected " +
                       rowLabel(expected) + ":)";
             return false;
         }
@@ -274,7 +274,7 @@ private:
         for (int i = 0; i < 16; ++i) {
             uint64_t b = 0;
             if (!parseHex(words[1 + i], 0xFF, b)) {
-                problem = "bad byte " + quoted(words[1 + i]) + " in row " + rowLabel(expected) + " of bus " +
+                problem = "bad byte " + shownToken(words[1 + i]) + " in row " + rowLabel(expected) + " of bus " +
                           std::to_string(bus_);
                 return false;
             }
@@ -580,6 +580,106 @@ std::string describeSwitch(const SimState& state) {
     out << "port-writes: " << state.portWrites << "\n";
     out << "aborted-transactions: " << state.abortedTransactions << "\n";
     return out.str();
+}
+
+namespace {
+
+constexpr const char* SimUsage =
+    "usage: morvale-sim create FILE [--ports=8|16|24] [--no-vlan-eeprom] [--no-full-duplex] [--port-base=HEX]\n"
+    "       morvale-sim show FILE\n"
+    "       morvale-sim --help | --version\n";
+
+constexpr const char* SimHelp =
+    "\n"
+    "Creates and shows simulated switches for morvale --simulate=FILE.\n"
+    "\n"
+    "  create FILE        a factory-fresh switch in FILE (never overwrites a file)\n"
+    "    --ports=N        8, 16 or 24 ports (default 24)\n"
+    "    --no-vlan-eeprom no VLAN EEPROM on bus 3\n"
+    "    --no-full-duplex the switch has no Full Duplex setting\n"
+    "    --port-base=HEX  the base the cable is plugged into (default 378)\n"
+    "  show FILE          the switch's state in words\n";
+
+int usageError(std::ostream& err, const std::string& problem) {
+    err << "morvale-sim: " << problem << "\n" << SimUsage;
+    return 1;
+}
+
+int createCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    int ports = 24;
+    bool vlanEeprom = true, fullDuplex = true;
+    uint16_t portBase = 0x378;
+    std::optional<std::string> path;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--ports=", 0) == 0) {
+            const std::string v = a.substr(8);
+            if (v == "8" || v == "16" || v == "24")
+                ports = std::stoi(v);
+            else
+                return usageError(err, "bad port count " + shownToken(v) + " (8, 16 or 24)");
+        } else if (a == "--no-vlan-eeprom") {
+            vlanEeprom = false;
+        } else if (a == "--no-full-duplex") {
+            fullDuplex = false;
+        } else if (a.rfind("--port-base=", 0) == 0) {
+            uint64_t v = 0;
+            if (!parseHex(a.substr(12), 0xFFFF, v))
+                return usageError(err, "bad port base " + shownToken(a.substr(12)) + " (hex, 0 to ffff)");
+            portBase = static_cast<uint16_t>(v);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError(err, "unknown option " + shownToken(a));
+        } else if (path) {
+            return usageError(err, "more than one FILE");
+        } else {
+            path = a;
+        }
+    }
+    if (!path) return usageError(err, "create needs a FILE");
+    std::error_code ec;
+    // A dangling symbolic link counts as existing too: nothing is overwritten.
+    if (std::filesystem::symlink_status(*path, ec).type() != std::filesystem::file_type::not_found) {
+        err << "morvale-sim: " << *path << ": already exists, not overwritten\n";
+        return 1;
+    }
+    std::string error;
+    if (!saveStateFile(*path, factoryFreshSwitch(ports, vlanEeprom, fullDuplex, portBase), error)) {
+        err << "morvale-sim: " << error << "\n";
+        return 1;
+    }
+    out << "created " << *path << ": " << ports << "-port switch on " << hexNumber(portBase)
+        << (vlanEeprom ? ", VLAN EEPROM" : ", no VLAN EEPROM") << (fullDuplex ? ", Full Duplex setting" : ", no Full Duplex setting")
+        << "\n";
+    return 0;
+}
+
+int showCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) return usageError(err, "show needs exactly one FILE");
+    std::string error;
+    auto state = loadStateFile(args[1], error);
+    if (!state) {
+        err << error << "\n";
+        return 1;
+    }
+    out << describeSwitch(*state);
+    return 0;
+}
+
+}  // namespace
+
+int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return usageError(err, "no command");
+    if (args[0] == "--help" || args[0] == "-h") {
+        out << SimUsage << SimHelp;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << "morvale-sim 1.0.0\n";
+        return 0;
+    }
+    if (args[0] == "create") return createCommand(args, out, err);
+    if (args[0] == "show") return showCommand(args, out, err);
+    return usageError(err, "unknown command " + shownToken(args[0]));
 }
 
 }  // namespace morvale

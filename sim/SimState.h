@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +55,9 @@ bool saveStateFile(const std::string& path, const SimState& state, std::string& 
 
 // The switch's state in words, for `morvale-sim show`.
 std::string describeSwitch(const SimState& state);
+
+// The morvale-sim program: `create FILE [options]` and `show FILE`, with
+// args as given after the program name. Returns the exit status.
+int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace morvale

@@ -1,6 +1,11 @@
+// morvale-sim: creates and shows the simulated switches that morvale --simulate runs on.
 #include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    std::cerr << "morvale-sim: not built yet\n";
-    return 1;
+#include "sim/SimState.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return morvale::runSimCommand(args, std::cout, std::cerr);
 }
