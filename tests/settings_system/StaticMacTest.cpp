@@ -1,0 +1,317 @@
+// Static MAC Address: the table shown from bank 0, packed, validated and
+// written to every chip.
+#include <cstdio>
+
+#include "SystemRig.h"
+
+namespace morvale::testing {
+namespace {
+
+constexpr int ApplyItem = 40, ExitItem = 41;
+
+// A row as typed: the two port places and the 17 address places.
+struct Row {
+    int entry;
+    std::string port;
+    std::string mac;
+};
+
+// An entry as the EEPROM should hold it.
+struct Stored {
+    uint8_t port;         // 0-based
+    uint8_t destination;  // the port, or 32 + trunk group
+    std::array<uint8_t, 6> mac;
+};
+
+// Where entry e stands on the screen.
+int entryRow(int e) { return 8 + e / 2; }
+int portCol(int e) { return e % 2 == 0 ? 10 : 50; }
+int macCol(int e) { return e % 2 == 0 ? 20 : 60; }
+
+std::string portShown(SystemRig& s, int e) { return s.console().textAt(entryRow(e), portCol(e), 4); }
+std::string macShown(SystemRig& s, int e) { return s.console().textAt(entryRow(e), macCol(e), 19); }
+
+std::string repeatTabs(int n) { return std::string(size_t(n), '\t'); }
+
+std::string macText(const std::array<uint8_t, 6>& mac) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+const std::string NoPort = "[  ]";
+const std::string NoMac = "[  :  :  :  :  :  ]";
+
+// Shows the screen, types nothing, then puts `rows` into the fields (every
+// other field blank) with APPLY selected, as a user would leave them.
+void enterRows(SystemRig& s, const std::vector<Row>& rows) {
+    s.rig.run(s.staticMac());
+    Screen& screen = s.staticMac();
+    for (int e = 0; e < 20; ++e) {
+        screen.items[2 * e].value.text = NoPort;
+        screen.items[2 * e + 1].value.text = NoMac;
+    }
+    for (const Row& r : rows) {
+        screen.items[2 * r.entry].value.text = "[" + r.port + "]";
+        screen.items[2 * r.entry + 1].value.text = "[" + r.mac + "]";
+    }
+    screen.markedItem = screen.currentItem = ApplyItem;
+}
+
+void apply(SystemRig& s) { s.rig.app.staticMac.applyStaticMac(s.staticMac(), nullptr); }
+
+// Every chip holds `stored` as its table, with its end marker and a valid checksum.
+void expectTable(SystemRig& s, const std::vector<Stored>& stored) {
+    const uint8_t marker = static_cast<uint8_t>(0x5F + 8 * stored.size());
+    for (int chip = 0; chip < s.chips(); ++chip) {
+        SCOPED_TRACE("chip " + std::to_string(chip));
+        const auto eeprom = s.rig.chip(chip);
+        EXPECT_EQ(eeprom[0x5F], marker);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            SCOPED_TRACE("entry " + std::to_string(i));
+            const unsigned at = 0x60 + 8 * unsigned(i);
+            EXPECT_EQ(eeprom[at], stored[i].port);
+            EXPECT_EQ(eeprom[at + 1], stored[i].destination);
+            for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(eeprom[at + 2 + k], stored[i].mac[k]) << "octet " << k;
+        }
+        EXPECT_EQ(sumToChecksum(eeprom), 0);
+    }
+    const Bank& bank = s.rig.app.link.bank(0);
+    const auto chip0 = s.rig.chip(0);
+    for (unsigned a = 0x5F; a <= 0xFF; ++a) EXPECT_EQ(bank[a], chip0[a]) << "bank 0 offset " << a;
+}
+
+// The next visit shows `stored` packed from the top and empty rows after it.
+void expectShownAfterRefresh(SystemRig& s, const std::vector<Stored>& stored) {
+    s.rig.run(s.staticMac());
+    for (int e = 0; e < 20; ++e) {
+        SCOPED_TRACE("row " + std::to_string(e));
+        if (e < static_cast<int>(stored.size())) {
+            char port[8];
+            std::snprintf(port, sizeof port, "[%2d]", stored[size_t(e)].port + 1);
+            EXPECT_EQ(portShown(s, e), port);
+            EXPECT_EQ(macShown(s, e), "[" + macText(stored[size_t(e)].mac) + "]");
+        } else {
+            EXPECT_EQ(portShown(s, e), NoPort);
+            EXPECT_EQ(macShown(s, e), NoMac);
+        }
+    }
+}
+
+std::array<uint8_t, 6> macOf(uint8_t last, uint8_t first = 0x00) { return {first, 0x11, 0x22, 0x33, 0x44, last}; }
+std::string macTyped(uint8_t last, uint8_t first = 0x00) { return macText(macOf(last, first)); }
+
+// Trunk bits (0x02 of the even register byte) for ports 4g + 1 .. 4g + 4.
+std::vector<EepromByte> trunkGroup(int g) {
+    std::vector<EepromByte> bytes;
+    for (int p = 4 * g; p < 4 * g + 4; ++p)
+        bytes.push_back({p / 8, 0x20 + 2 * unsigned(p % 8), 0x02});
+    return bytes;
+}
+
+TEST(StaticMacApply, PacksValidRowsIntoEveryChip) {
+    struct Case {
+        const char* name;
+        int ports;
+        std::vector<EepromByte> bytes;
+        std::vector<Row> rows;
+        std::vector<Stored> stored;
+        bool warning;
+    };
+    std::vector<Row> twenty;
+    std::vector<Stored> twentyStored;
+    for (int e = 0; e < 20; ++e) {
+        char port[4];
+        std::snprintf(port, sizeof port, "%2d", e + 3);
+        twenty.push_back({e, port, macTyped(uint8_t(e), 0x02)});
+        twentyStored.push_back({uint8_t(e + 2), uint8_t(e + 2), macOf(uint8_t(e), 0x02)});
+    }
+    const std::vector<Case> cases = {
+        {"no rows: end marker 0x5F", 24, {}, {}, {}, false},
+        {"twenty rows: end marker 0xFF", 24, {}, twenty, twentyStored, false},
+        {"port 5 in the trunk of ports 5 to 8", 24, trunkGroup(1),
+         {{0, " 5", macTyped(0x55)}, {1, " 9", macTyped(0x66)}},
+         {{4, 0x21, macOf(0x55)}, {8, 8, macOf(0x66)}}, false},
+        {"port 16 in the trunk of ports 13 to 16 on chip 1", 16, trunkGroup(3),
+         {{3, "16", macTyped(0x01)}}, {{15, 35, macOf(0x01)}}, false},
+        {"port 25 on a 24-port unit is dropped quietly", 24, {},
+         {{0, "25", macTyped(0xA0)}, {1, " 3", macTyped(0xB0)}}, {{2, 2, macOf(0xB0)}}, false},
+        {"port 9 on an 8-port unit is dropped, 8 kept", 8, {},
+         {{0, " 9", macTyped(0xA0)}, {1, " 8", macTyped(0xB0)}}, {{7, 7, macOf(0xB0)}}, false},
+        {"a port typed as 3 and a blank", 24, {}, {{0, "3 ", macTyped(0x01)}}, {{2, 2, macOf(0x01)}}, false},
+        {"an address without a port is dropped quietly", 24, {},
+         {{0, "  ", macTyped(0xA0)}, {1, "12", macTyped(0xB0)}}, {{11, 11, macOf(0xB0)}}, false},
+        {"a blank octet drops the row with the warning", 24, {},
+         {{0, " 3", "00:11:  :33:44:55"}, {5, " 7", macTyped(0xB0)}}, {{6, 6, macOf(0xB0)}}, true},
+        {"a blank last octet", 24, {}, {{2, " 3", "00:11:22:33:44:  "}}, {}, true},
+        {"rows 1 and 4 share an address: row 4's stays", 24, {},
+         {{1, " 1", macTyped(0xAA)}, {2, " 2", macTyped(0xBB)}, {4, " 4", macTyped(0xAA)}},
+         {{1, 1, macOf(0xBB)}, {3, 3, macOf(0xAA)}}, false},
+        {"a single digit and a blank is that digit", 24, {},
+         {{0, " 3", "a :11:22:33:44:5 "}}, {{2, 2, {0x0A, 0x11, 0x22, 0x33, 0x44, 0x05}}}, false},
+        {"letters in either case", 24, {}, {{0, " 1", "AB:cd:Ef:00:09:f0"}},
+         {{0, 0, {0xAB, 0xCD, 0xEF, 0x00, 0x09, 0xF0}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemRig s(unitWith(c.ports, c.bytes));
+        ASSERT_TRUE(s.started);
+        enterRows(s, c.rows);
+        const uint64_t before = s.rig.clock.nowMs();
+        apply(s);
+        const uint64_t passed = s.rig.clock.nowMs() - before;
+
+        expectTable(s, c.stored);
+        if (c.warning) {
+            EXPECT_EQ(s.statuses(),
+                      (std::vector<std::string>{"Applying.......", "Invalid data will be filter !!", "OK !"}));
+            EXPECT_GT(passed, 3000u);
+            EXPECT_LE(passed, 5200u);
+        } else {
+            EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying.......", "OK !"}));
+            EXPECT_GT(passed, 1000u);
+            EXPECT_LE(passed, 2100u);
+        }
+        EXPECT_FALSE(s.rig.app.engine.statusShown());
+        expectShownAfterRefresh(s, c.stored);
+    }
+}
+
+// The packing is visible at once: rows move up in the texts typed.
+TEST(StaticMacApply, PackedRowsAreRedrawnAtOnce) {
+    SystemRig s(unitWith(24));
+    ASSERT_TRUE(s.started);
+    enterRows(s, {{1, " 1", macTyped(0xAA)}, {2, "25", macTyped(0xCC)}, {3, " 2", "b :11:22:33:44:55"},
+                  {4, " 4", macTyped(0xAA)}});
+    apply(s);
+    EXPECT_EQ(portShown(s, 0), "[ 2]");
+    EXPECT_EQ(macShown(s, 0), "[b :11:22:33:44:55]");
+    EXPECT_EQ(portShown(s, 1), "[ 4]");
+    EXPECT_EQ(macShown(s, 1), "[" + macTyped(0xAA) + "]");
+    for (int e = 2; e < 20; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(portShown(s, e), NoPort);
+        EXPECT_EQ(macShown(s, e), NoMac);
+        EXPECT_EQ(s.console().cell(entryRow(e), portCol(e)).bg, 0);
+    }
+    EXPECT_TRUE(selectedAt(s.console(), 24, 50));  // APPLY stays selected
+    EXPECT_EQ(s.staticMac().currentItem, ApplyItem);
+}
+
+// A shorter table after a longer one: the marker ends it, the rows after it
+// are empty on the next visit.
+TEST(StaticMacApply, TwoEntriesAfterFive) {
+    SystemRig s(unitWith(24));
+    ASSERT_TRUE(s.started);
+    std::vector<Row> five;
+    for (int e = 0; e < 5; ++e) five.push_back({e, " " + std::to_string(e + 1), macTyped(uint8_t(0x10 + e))});
+    enterRows(s, five);
+    apply(s);
+    ASSERT_EQ(s.rig.chip(0)[0x5F], 0x5F + 8 * 5);
+
+    enterRows(s, {{3, " 7", macTyped(0x70)}, {4, " 8", macTyped(0x80)}});
+    apply(s);
+    expectTable(s, {{6, 6, macOf(0x70)}, {7, 7, macOf(0x80)}});
+    expectShownAfterRefresh(s, {{6, 6, macOf(0x70)}, {7, 7, macOf(0x80)}});
+}
+
+// Typed through the engine: a port, an address whose first octet is "a" and
+// a blank, then Up to EXIT, Backspace to APPLY and Enter.
+TEST(StaticMacApply, TypedRowIsStoredAndShownAgain) {
+    SystemRig s(unitWith(16));
+    ASSERT_TRUE(s.started);
+    s.console().pushKeys(keys({"3", Enter, "a", Right, Right, "1122334455", Enter, Up, Backspace, Enter, Esc}));
+    s.rig.run(s.staticMac());
+    EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying.......", "OK !"}));
+    expectTable(s, {{2, 2, {0x0A, 0x11, 0x22, 0x33, 0x44, 0x55}}});
+    s.rig.run(s.staticMac());
+    EXPECT_EQ(portShown(s, 0), "[ 3]");
+    EXPECT_EQ(macShown(s, 0), "[0a:11:22:33:44:55]");
+}
+
+// Write-protected bytes: the failure is reported, ConfigImage keeps the new table.
+TEST(StaticMacApply, ProtectedBytesFail) {
+    struct Case {
+        const char* name;
+        WriteProtect protect;
+        bool badChecksum;  // the protected chip's checksum is wrong already
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {"first entry of chip 1", {1, 0x60, 0x67}, false, 1},
+        {"last entries of the last chip", {2, 0xF0, 0xFF}, false, 20},
+        {"end marker of the last chip", {2, 0x5F, 0x5F}, false, 1},
+        {"end marker of chip 0", {0, 0x5F, 0x5F}, false, 1},
+        {"a checksum that cannot be renewed", {1, 0x5E, 0x5E}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState state = unitWith(24, {}, {c.protect});
+        if (c.badChecksum) (*state.buses[c.protect.bus])[0x5E] ^= 0x5A;
+        SystemRig s(std::move(state));
+        ASSERT_TRUE(s.started);
+        std::vector<Row> rows;
+        for (int e = 0; e < c.rows; ++e) rows.push_back({e, " 9", macTyped(uint8_t(e + 1), 0x0C)});
+        enterRows(s, rows);
+        const uint64_t before = s.rig.clock.nowMs();
+        apply(s);
+        const uint64_t passed = s.rig.clock.nowMs() - before;
+
+        EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
+        EXPECT_GT(passed, 1000u);
+        EXPECT_LE(passed, 2100u);
+        const Bank& bank = s.rig.app.link.bank(0);
+        EXPECT_EQ(bank[0x5F], 0x5F + 8 * c.rows);
+        EXPECT_EQ(bank[0x60], 8);
+        EXPECT_EQ(bank[0x67], 1);
+        // An unprotected chip holds the new table.
+        const auto other = s.rig.chip(c.protect.bus == 0 ? 1 : 0);
+        EXPECT_EQ(other[0x5F], 0x5F + 8 * c.rows);
+        EXPECT_EQ(other[0x67], 1);
+    }
+}
+
+// Up and Down move by rows; Down in the last row reaches APPLY, Up in the
+// first row EXIT.
+TEST(StaticMacMove, UpAndDownMoveByRows) {
+    struct Case {
+        int from;
+        std::string key;
+        int to;
+        int row, col;  // where the selection is shown
+    };
+    const std::vector<Case> cases = {
+        {0, Down, 4, 9, 10},      {1, Down, 5, 9, 20},      {3, Down, 7, 9, 60},
+        {33, Down, 37, 17, 20},   {36, Down, ApplyItem, 24, 50}, {37, Down, ApplyItem, 24, 50},
+        {39, Down, ApplyItem, 24, 50}, {4, Up, 0, 8, 10},   {7, Up, 3, 8, 60},
+        {38, Up, 34, 16, 50},     {0, Up, ExitItem, 24, 60}, {2, Up, ExitItem, 24, 60},
+        {3, Up, ExitItem, 24, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from item " + std::to_string(c.from) + (c.key == Up ? " Up" : " Down"));
+        SystemRig s(unitWith(24));
+        ASSERT_TRUE(s.started);
+        s.console().pushKeys(repeatTabs(c.from) + c.key);
+        s.rig.run(s.staticMac());
+        EXPECT_EQ(s.staticMac().currentItem, c.to);
+        EXPECT_TRUE(selectedAt(s.console(), c.row, c.col));
+        // The field left is drawn in normal colours again.
+        const ScreenItem& left = s.staticMac().items[size_t(c.from)];
+        EXPECT_FALSE(selectedAt(s.console(), left.value.row, left.value.col));
+    }
+}
+
+// Up and Down that end an entry move by rows too, after storing it.
+TEST(StaticMacMove, EntryEndedByArrowMovesByRow) {
+    SystemRig s(unitWith(24));
+    ASSERT_TRUE(s.started);
+    s.console().pushKeys(keys({Tab, Tab, "5", Down, "7", Up}));
+    s.rig.run(s.staticMac());
+    const Screen& screen = s.staticMac();
+    EXPECT_EQ(screen.items[2].value.text, "[5 ]");
+    EXPECT_EQ(screen.items[6].value.text, "[7 ]");
+    EXPECT_EQ(screen.currentItem, 2);
+}
+
+}  // namespace
+}  // namespace morvale::testing
