@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     void restoreResetLines();
 
 private:
+    // Restores every touched port but `keep` (the port left in use).
+    void restoreResetLines(std::optional<uint16_t> keep);
+
     struct TouchedPort {
         uint16_t base;
         uint8_t resetBit;  // control bit 2 before the probe first lowered it

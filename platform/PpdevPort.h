@@ -24,6 +24,9 @@ struct PortError {
 class PpdevPort final : public PortIo {
 public:
     explicit PpdevPort(std::optional<std::string> devicePath = std::nullopt);
+    // The same with other places for the port table and the device nodes
+    // (tests point them at a directory of their own).
+    PpdevPort(std::optional<std::string> devicePath, std::string procRoot, std::string devRoot);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
@@ -31,12 +34,28 @@ public:
     uint8_t read(uint16_t address) override;   // throws PortError
     void write(uint16_t address, uint8_t value) override;
 
+    // Minimum time between two register accesses on a device.
+    static constexpr std::chrono::nanoseconds AccessSpacing{1500};
+
 private:
-    int deviceFor(uint16_t base);  // file descriptor, or -1 for an absent port
+    struct Device {
+        std::string path;
+        int fd = -1;
+        uint8_t data = 0xFF;  // last value written to the data register
+    };
+    // The device serving `base`, or null for an absent port; throws PortError
+    // (the same one every time) when the device exists but cannot be used.
+    Device* deviceFor(uint16_t base);
+    Device* openDevice(const std::string& path);
+    std::optional<std::string> deviceNameForBase(uint16_t base) const;
     void pace();
 
     std::optional<std::string> devicePath_;
-    std::map<uint16_t, int> devices_;  // base -> fd (or -1)
+    std::string procRoot_;
+    std::string devRoot_;
+    std::map<std::string, Device> devices_;           // by path, each opened once
+    std::map<std::string, std::string> failures_;     // path -> message of its PortError
+    std::map<uint16_t, std::optional<std::string>> paths_;  // base -> device path, or none
     std::chrono::steady_clock::time_point lastAccess_{};
 };
 

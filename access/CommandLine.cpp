@@ -1,0 +1,92 @@
+#include "access/CommandLine.h"
+
+#include <climits>
+#include <string_view>
+
+namespace morvale {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool isBase(long value) { return value == 0x278 || value == 0x2BC || value == 0x378 || value == 0x3BC; }
+
+// "--name=VALUE" with a non-empty VALUE: the value, else nullopt.
+std::optional<std::string> optionValue(std::string_view arg, std::string_view name) {
+    if (!arg.starts_with(name) || arg.size() == name.size() || arg[name.size()] != '=') return std::nullopt;
+    std::string value(arg.substr(name.size() + 1));
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+long parseHexArgument(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // "0x" counts as a prefix only when a digit follows; otherwise the 0 is the number.
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hexDigit(text[i + 2]) >= 0)
+        i += 2;
+    // Accumulate as a magnitude that saturates, so long digit strings stay defined.
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    unsigned long magnitude = 0;
+    for (int digit; i < text.size() && (digit = hexDigit(text[i])) >= 0; ++i) {
+        if (magnitude > (limit - static_cast<unsigned long>(digit)) / 16)
+            magnitude = limit;
+        else
+            magnitude = magnitude * 16 + static_cast<unsigned long>(digit);
+    }
+    if (!negative) return static_cast<long>(magnitude);
+    if (magnitude == limit) return LONG_MIN;
+    return -static_cast<long>(magnitude);
+}
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, bool& usageToo) {
+    CommandLine result;
+    std::vector<std::string> positional;
+    usageToo = true;
+
+    for (const std::string& arg : args) {
+        std::string_view a(arg);
+        if (!a.starts_with("--")) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (a == "--help") {
+            result.help = true;
+        } else if (a == "--version") {
+            result.version = true;
+        } else if (auto file = optionValue(a, "--simulate")) {
+            if (result.simulateFile) return std::nullopt;  // given twice
+            result.simulateFile = std::move(file);
+        } else if (auto device = optionValue(a, "--device")) {
+            if (result.devicePath) return std::nullopt;
+            result.devicePath = std::move(device);
+        } else {
+            return std::nullopt;  // unknown, or --simulate / --device without a value
+        }
+    }
+    if (result.simulateFile && result.devicePath) return std::nullopt;
+    if (positional.size() > 2) return std::nullopt;
+
+    usageToo = false;
+    if (positional.size() >= 1) result.baseArgument = positional[0];
+    if (positional.size() == 2) result.defaultsPath = positional[1];
+    if (result.help || result.version) return result;
+
+    if (result.baseArgument) {
+        const long base = parseHexArgument(*result.baseArgument);
+        if (!isBase(base)) return std::nullopt;
+        result.requestedBase = static_cast<uint16_t>(base);
+    }
+    return result;
+}
+
+}  // namespace morvale

@@ -1,0 +1,113 @@
+#include "access/DefaultsFile.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morvale {
+
+namespace {
+
+// Longest piece taken as one line; a longer line is read as several.
+constexpr size_t LinePiece = 255;
+
+// Opens a regular file for reading, or returns null. Directories, FIFOs and
+// devices are refused: they could not hold defaults and some never end.
+std::FILE* openRegularFile(const char* path) {
+    if (path == nullptr) return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+// Reads up to LinePiece characters, through the next line feed if it comes
+// first. False at the end of the file (or on a read error).
+bool readPiece(std::FILE* file, char (&buffer)[LinePiece], size_t& length) {
+    length = 0;
+    while (length < LinePiece) {
+        const int c = std::getc(file);
+        if (c == EOF) break;
+        buffer[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return length > 0;
+}
+
+// A token as a binary number, only its low 8 bits: blanks and tabs skipped,
+// an optional sign, then 0s and 1s up to the first other character. The
+// value is kept modulo 256 as it is read, so any length of digits is safe.
+uint8_t tokenValue(std::string_view token) {
+    size_t i = 0;
+    while (i < token.size() && (token[i] == ' ' || token[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    unsigned value = 0;
+    for (; i < token.size() && (token[i] == '0' || token[i] == '1'); ++i)
+        value = ((value << 1) | static_cast<unsigned>(token[i] - '0')) & 0xFFu;
+    if (negative) value = (0x100u - value) & 0xFFu;
+    return static_cast<uint8_t>(value);
+}
+
+// Pairs nibbles into bytes across the whole file and stores them bank by bank.
+class NibbleSink {
+public:
+    explicit NibbleSink(Image& image) : image_(image) {}
+
+    void add(uint8_t nibble) {
+        if (counter_++ % 2 == 1) {
+            high_ = static_cast<uint8_t>(nibble << 4);
+            return;
+        }
+        const uint64_t index = bytes_++;
+        if (index < sizeof(Image)) image_[index / 256][index % 256] = static_cast<uint8_t>(high_ | nibble);
+    }
+    uint64_t bytes() const { return bytes_; }
+
+private:
+    Image& image_;
+    uint64_t counter_ = 1;  // odd counts are high nibbles
+    uint8_t high_ = 0;
+    uint64_t bytes_ = 0;    // complete pairs, those past the image included
+};
+
+void processLine(std::string_view line, NibbleSink& sink) {
+    if (line.starts_with("//")) return;
+    if (line.find('_') == std::string_view::npos) return;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        const size_t start = line.find_first_not_of('_', pos);
+        if (start == std::string_view::npos) break;
+        size_t end = line.find('_', start);
+        if (end == std::string_view::npos) end = line.size();
+        const uint8_t value = tokenValue(line.substr(start, end - start));
+        if (value > 15) return;  // a large value ends the line
+        sink.add(value);
+        pos = end;
+    }
+}
+
+}  // namespace
+
+uint8_t loadDefaultsFile(Image& defaultImage, const char* path) {
+    std::FILE* file = openRegularFile(path);
+    if (file == nullptr) file = openRegularFile(DefaultsFileName);
+    if (file == nullptr) return 0;
+
+    NibbleSink sink(defaultImage);
+    char buffer[LinePiece];
+    size_t length = 0;
+    while (readPiece(file, buffer, length)) processLine(std::string_view(buffer, length), sink);
+    std::fclose(file);
+    return sink.bytes() % 256 == 0 ? 1 : 0;
+}
+
+}  // namespace morvale

@@ -1,0 +1,179 @@
+#include "platform/PpdevPort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morvale {
+
+namespace {
+
+constexpr uint16_t LegacyBases[] = {0x278, 0x2BC, 0x378, 0x3BC};
+
+// The base whose three registers include `address`, if any.
+std::optional<uint16_t> baseOf(uint16_t address) {
+    for (uint16_t base : LegacyBases)
+        if (address >= base && address <= base + 2) return base;
+    return std::nullopt;
+}
+
+// The first decimal number of a base-addr line ("888\t1912"), if there is one.
+std::optional<unsigned long> firstNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+    unsigned long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<unsigned long>(text[i] - '0');
+        if (value > 0xFFFFFFFFul) return std::nullopt;  // no I/O base is this large
+    }
+    return value;
+}
+
+std::string ownerGroup(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        if (const group* g = ::getgrgid(info.st_gid)) return g->gr_name;
+    return "lp";
+}
+
+std::string openFailure(const std::string& path, int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: {
+            const std::string group = ownerGroup(path);
+            return path + ": permission denied; add your user to the group " + group + " (sudo usermod -aG " + group +
+                   " $USER) and log in again";
+        }
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+            return path + ": no such device; load the ppdev module (sudo modprobe ppdev)";
+        default:
+            return path + ": " + std::strerror(error);
+    }
+}
+
+std::string claimFailure(const std::string& path, int error) {
+    switch (error) {
+        case EBUSY:
+        case ENXIO:
+            return path + ": exclusive access refused, another driver holds the port; unload the printer driver"
+                          " (sudo modprobe -r lp), whose reset pulse would also reset the switch";
+        case ENOTTY:
+        case EINVAL:
+            return path + ": not a parallel port device";
+        default:
+            return path + ": cannot claim the port: " + std::strerror(error);
+    }
+}
+
+}  // namespace
+
+PpdevPort::PpdevPort(std::optional<std::string> devicePath)
+    : PpdevPort(std::move(devicePath), "/proc/sys/dev/parport", "/dev") {}
+
+PpdevPort::PpdevPort(std::optional<std::string> devicePath, std::string procRoot, std::string devRoot)
+    : devicePath_(std::move(devicePath)), procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot)) {}
+
+PpdevPort::~PpdevPort() {
+    for (auto& [path, device] : devices_) {
+        if (device.fd < 0) continue;
+        ::ioctl(device.fd, PPRELEASE);
+        ::close(device.fd);
+    }
+}
+
+std::optional<std::string> PpdevPort::deviceNameForBase(uint16_t base) const {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(procRoot_, error), end;
+    if (error) return std::nullopt;  // no parallel port driver at all
+    for (; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (name.size() <= 7 || name.compare(0, 7, "parport") != 0) continue;
+        if (name.find_first_not_of("0123456789", 7) != std::string::npos) continue;
+        std::ifstream in(it->path() / "base-addr");
+        std::string line;
+        if (!in || !std::getline(in, line)) continue;
+        if (auto value = firstNumber(line); value && *value == base) return devRoot_ + "/" + name;
+    }
+    return std::nullopt;
+}
+
+PpdevPort::Device* PpdevPort::openDevice(const std::string& path) {
+    if (auto failed = failures_.find(path); failed != failures_.end()) throw PortError{failed->second};
+    if (auto open = devices_.find(path); open != devices_.end()) return &open->second;
+
+    auto fail = [&](std::string message) -> Device* {
+        failures_[path] = message;
+        throw PortError{std::move(message)};
+    };
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return fail(openFailure(path, errno));
+    // Exclusive: no other driver may touch the lines while the switch is ours.
+    if (::ioctl(fd, PPEXCL) != 0 || ::ioctl(fd, PPCLAIM) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(claimFailure(path, error));
+    }
+    Device& device = devices_[path];
+    device.path = path;
+    device.fd = fd;
+    return &device;
+}
+
+PpdevPort::Device* PpdevPort::deviceFor(uint16_t base) {
+    auto known = paths_.find(base);
+    if (known == paths_.end())
+        known = paths_.emplace(base, devicePath_ ? devicePath_ : deviceNameForBase(base)).first;
+    if (!known->second) return nullptr;
+    return openDevice(*known->second);
+}
+
+void PpdevPort::pace() {
+    // Busy-wait: sleeping would cost far more than the spacing itself.
+    const auto due = lastAccess_ + AccessSpacing;
+    auto now = std::chrono::steady_clock::now();
+    while (now < due) now = std::chrono::steady_clock::now();
+    lastAccess_ = now;
+}
+
+uint8_t PpdevPort::read(uint16_t address) {
+    const auto base = baseOf(address);
+    if (!base) return 0xFF;
+    Device* device = deviceFor(*base);
+    if (device == nullptr) return 0xFF;
+    const unsigned offset = address - *base;
+    if (offset == 0) return device->data;  // the data register is write-only for us
+    unsigned char value = 0xFF;
+    pace();
+    if (::ioctl(device->fd, offset == 1 ? PPRSTATUS : PPRCONTROL, &value) != 0)
+        throw PortError{device->path + ": " + std::strerror(errno)};
+    return value;
+}
+
+void PpdevPort::write(uint16_t address, uint8_t value) {
+    const auto base = baseOf(address);
+    if (!base) return;
+    Device* device = deviceFor(*base);
+    if (device == nullptr) return;
+    const unsigned offset = address - *base;
+    if (offset == 1) return;  // the status register is an input
+    unsigned char byte = value;
+    pace();
+    if (::ioctl(device->fd, offset == 0 ? PPWDATA : PPWCONTROL, &byte) != 0)
+        throw PortError{device->path + ": " + std::strerror(errno)};
+    if (offset == 0) device->data = value;
+}
+
+}  // namespace morvale
