@@ -1,0 +1,7 @@
+#include "settings/vlan/VlanSettings.h"
+
+namespace morvale {
+
+void VlanSettings::applyVlans(Screen& /*screen*/, const char* /*direction*/) {}
+
+}  // namespace morvale
