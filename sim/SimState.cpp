@@ -438,7 +438,14 @@ std::optional<SimState> loadStateFile(const std::string& path, std::string& erro
 
 bool saveStateFile(const std::string& path, const SimState& state, std::string& error) {
     const std::string text = formatStateFile(state);
-    std::string tmp = path + ".tmp-XXXXXX";
+    // A symbolic link stays a link: the file it points to is replaced.
+    std::string target = path;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto resolved = std::filesystem::canonical(path, ec);
+        if (!ec) target = resolved.string();
+    }
+    std::string tmp = target + ".tmp-XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         error = path + ": cannot write: " + std::strerror(errno);
@@ -446,7 +453,7 @@ bool saveStateFile(const std::string& path, const SimState& state, std::string& 
     }
     // Keep the old file's permissions; a new file gets the usual 0644.
     struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     const char* p = text.data();
     size_t left = text.size();
     int failure = 0;
@@ -462,7 +469,7 @@ bool saveStateFile(const std::string& path, const SimState& state, std::string& 
     }
     if (!failure && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && !failure) failure = errno;
-    if (!failure && std::rename(tmp.c_str(), path.c_str()) != 0) failure = errno;
+    if (!failure && std::rename(tmp.c_str(), target.c_str()) != 0) failure = errno;
     if (failure) {
         ::unlink(tmp.c_str());
         error = path + ": cannot write: " + std::strerror(failure);

@@ -300,7 +300,11 @@ TEST(StateFileSave, WritesAtomicallyAndLoadsBack) {
     const SimState s = everythingSet();
     std::string error;
     writeFile("switch.sim", "old contents\n");
+    std::filesystem::permissions("switch.sim", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_TRUE(saveStateFile("switch.sim", s, error)) << error;
+    EXPECT_EQ(std::filesystem::status("switch.sim").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the old file's permissions are kept";
     EXPECT_EQ(readFile("switch.sim"), formatStateFile(s));
     auto loaded = loadStateFile("switch.sim", error);
     ASSERT_TRUE(loaded) << error;
@@ -311,6 +315,12 @@ TEST(StateFileSave, WritesAtomicallyAndLoadsBack) {
         EXPECT_EQ(entry.path().filename(), "switch.sim") << "no temporary file is left";
     }
     EXPECT_EQ(files, 1);
+
+    // Saving through a symbolic link replaces the file it points to.
+    std::filesystem::create_symlink("switch.sim", "link.sim");
+    ASSERT_TRUE(saveStateFile("link.sim", factoryFreshSwitch(8), error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink("link.sim"));
+    EXPECT_EQ(readFile("switch.sim"), formatStateFile(factoryFreshSwitch(8)));
 
     EXPECT_FALSE(saveStateFile("no-such-dir/switch.sim", s, error));
     EXPECT_EQ(error.rfind("no-such-dir/switch.sim: cannot write: ", 0), 0u) << error;
