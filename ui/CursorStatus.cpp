@@ -1,0 +1,137 @@
+#include <string>
+
+#include "ui/ScreenEngine.h"
+
+namespace morvale {
+
+namespace {
+constexpr int StatusRow = 25;
+constexpr int StatusWidth = 74;  // the blanking never reaches the last cell of the screen
+constexpr int ColorBlack = 0, ColorLightGrey = 7;
+}  // namespace
+
+void ScreenEngine::setNormalColors() {
+    console_.setBackColor(ColorBlack);
+    console_.setTextColor(ColorLightGrey);
+}
+
+void ScreenEngine::setHighlightColors() {
+    console_.setBackColor(ColorLightGrey);
+    console_.setTextColor(ColorBlack);
+}
+
+void ScreenEngine::drawValue(const ScreenItem& item) {
+    if (!item.value.drawn()) return;
+    console_.setTextPosition(item.value.row, item.value.col);
+    console_.writeText(item.value.text);
+}
+
+void ScreenEngine::drawLabel(const ScreenItem& item) {
+    if (!item.label.drawn()) return;
+    console_.setTextPosition(item.label.row, item.label.col);
+    console_.writeText(item.label.text);
+}
+
+void ScreenEngine::placeCursorOnSelection(Screen& screen) {
+    if (screen.currentItem < 0 || screen.currentItem >= static_cast<int>(screen.items.size())) return;
+    const ScreenItem& item = screen.current();
+    console_.setTextPosition(item.value.row, item.value.col + 1);
+}
+
+namespace {
+
+// The screen's items that can hold the selection, counted once; a screen
+// without any keeps its selection where it is.
+bool anySelectable(const Screen& screen) {
+    for (int i = 0; i < screen.itemCount && i < static_cast<int>(screen.items.size()); ++i)
+        if (screen.selectable(i)) return true;
+    return false;
+}
+
+}  // namespace
+
+void ScreenEngine::moveNext(Screen& screen) {
+    setNormalColors();
+    if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
+        drawValue(screen.items[screen.markedItem]);
+    setHighlightColors();
+    if (anySelectable(screen)) {
+        do {
+            if (++screen.currentItem >= screen.itemCount) screen.currentItem = 0;
+        } while (!screen.selectable(screen.currentItem));
+    }
+    ScreenItem& selected = screen.current();
+    drawValue(selected);
+    if (selected.isField()) {
+        console_.setCursorShape(CursorUnderline);
+        placeCursorOnSelection(screen);
+    } else {
+        console_.setCursorShape(CursorHidden);
+    }
+    screen.markedItem = screen.currentItem;
+}
+
+void ScreenEngine::movePrevious(Screen& screen) {
+    setNormalColors();
+    if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
+        drawValue(screen.items[screen.markedItem]);
+    setHighlightColors();
+    if (anySelectable(screen)) {
+        do {
+            if (--screen.currentItem < 0 || screen.currentItem >= screen.itemCount)
+                screen.currentItem = static_cast<int16_t>(screen.itemCount - 1);
+        } while (!screen.selectable(screen.currentItem));
+    }
+
+    // On the grid screens a backward step from the first button reaches the
+    // last cell of the last row; the selection goes to the row's first item.
+    const int fromEnd = screen.itemCount - screen.currentItem;
+    int rowStart = -1;
+    if (&screen == &catalogue_.portConfig) {
+        const bool oneChip = model_.lastChip == 0;
+        const uint8_t page = portPage ? portPage() : 0;
+        if (oneChip && fromEnd == 3)
+            rowStart = screen.itemCount - (model_.fullDuplexSense ? 11 : 5);
+        else if (!oneChip && fromEnd == 5)
+            rowStart = screen.itemCount - (model_.fullDuplexSense == 0 && page == 0 ? 7 : 13);
+    } else if (&screen == &catalogue_.vlanMapping) {
+        if (fromEnd == 5) rowStart = screen.itemCount - 12;
+    } else if (&screen == &catalogue_.staticMac) {
+        if (fromEnd == 3) rowStart = screen.itemCount - 6;
+    }
+    if (rowStart >= 0) screen.currentItem = static_cast<int16_t>(rowStart);
+
+    ScreenItem& selected = screen.current();
+    drawValue(selected);
+    if (selected.isField()) {
+        console_.setCursorShape(CursorUnderline);
+        placeCursorOnSelection(screen);
+    } else {
+        console_.setCursorShape(CursorHidden);
+    }
+    screen.markedItem = screen.currentItem;
+}
+
+void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
+    clearStatus(screen);
+    statusShown_ = true;
+    // A longer message would reach the last cell and scroll the screen.
+    if (message.size() > size_t(StatusWidth)) message = message.substr(0, StatusWidth);
+    console_.setBackColor(ColorLightGrey);
+    console_.setTextColor(ColorBlack + BlinkColor);
+    console_.setTextPosition(StatusRow, (ConsoleColumns - static_cast<int>(message.size())) / 2);
+    console_.writeText(message);
+    placeCursorOnSelection(screen);
+    setHighlightColors();
+}
+
+void ScreenEngine::clearStatus(Screen& screen) {
+    statusShown_ = false;
+    setNormalColors();
+    console_.setTextPosition(StatusRow, 1);
+    console_.writeText(std::string(StatusWidth, ' '));
+    placeCursorOnSelection(screen);
+    setHighlightColors();
+}
+
+}  // namespace morvale

@@ -1,0 +1,223 @@
+#include "ui/ScreenCatalogue.h"
+
+#include <cstdio>
+#include <string>
+
+namespace morvale {
+
+namespace {
+
+TextCell cell(int row, int col, std::string text = {}) {
+    return TextCell{static_cast<int8_t>(row), static_cast<int8_t>(col), std::move(text)};
+}
+
+TextCell none() { return TextCell{}; }
+
+// A value-only item: a menu entry or a button.
+ScreenItem button(int row, int col, const char* text, ItemType type) {
+    ScreenItem item;
+    item.value = cell(row, col, text);
+    item.type = type;
+    return item;
+}
+
+// A label-only item: text the cursor never reaches.
+ScreenItem text(int row, int col, std::string label) {
+    ScreenItem item;
+    item.label = cell(row, col, std::move(label));
+    return item;
+}
+
+ScreenItem choice(TextCell label, int row, int col, const OptionList& options) {
+    ScreenItem item;
+    item.label = std::move(label);
+    item.value = cell(row, col, options[0]);
+    item.type = ItemType::Choice;
+    item.options = &options;
+    return item;
+}
+
+ScreenItem field(TextCell label, int row, int col, const char* value, ItemType type, const FieldParams& params) {
+    ScreenItem item;
+    item.label = std::move(label);
+    item.value = cell(row, col, value);
+    item.type = type;
+    item.params = &params;
+    return item;
+}
+
+Screen screen(std::string title, std::vector<ScreenItem> items) {
+    Screen s;
+    s.title = std::move(title);
+    s.itemCount = static_cast<int16_t>(items.size());
+    s.items = std::move(items);
+    return s;
+}
+
+constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
+
+}  // namespace
+
+ScreenCatalogue::ScreenCatalogue()
+    : checkCell{CheckOff, CheckOn},
+      aging{"<Disable>", "<Enable >"},
+      agingTime{"1", "5", "1"},
+      portNumber{"1", "32", "2"},
+      macAddress{"0", "255", "17"} {
+    // Main Menu: every entry a submenu except EXIT.
+    {
+        std::vector<ScreenItem> items;
+        const char* names[] = {"System Configuration", "Trunk Port Assignment", "Port Configuration", "VLAN Mapping",
+                               "Static MAC Address",   "Factory Reset",         "System Reset"};
+        Screen* targets[] = {&systemConfig, &trunkPorts, &portConfig, &vlanMapping,
+                             &staticMac,    &factoryReset, &systemReset};
+        for (int i = 0; i < 7; ++i) {
+            items.push_back(button(5 + i, 25, names[i], ItemType::Submenu));
+            items.back().submenu = targets[i];
+        }
+        items.push_back(button(24, 50, "HELP", ItemType::Submenu));
+        items.back().submenu = &help;
+        items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+        mainMenu = screen("Main Menu", std::move(items));
+    }
+
+    // System Configuration.
+    {
+        std::vector<ScreenItem> items;
+        items.push_back(choice(cell(7, 15, "Aging Control :"), 7, 50, aging));
+        items.push_back(field(cell(8, 15, "Aging Time (1 - 5 min) :"), 8, 50, "[5 ]", ItemType::DecimalField, agingTime));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+        items.push_back(text(5, 15, "Software Version :  "));
+        items.push_back(text(5, 50, "1.01"));
+        items.push_back(text(6, 15, "Hardware Version :  "));
+        items.push_back(text(6, 50, "A0.0"));
+        systemConfig = screen("System Configuration Menu", std::move(items));
+    }
+
+    // Trunk Port Assignment: eight trunks of four ports, then the buttons.
+    {
+        std::vector<ScreenItem> items;
+        for (int t = 1; t <= 8; ++t) {
+            char label[40];
+            const int p = 4 * (t - 1) + 1;
+            std::snprintf(label, sizeof label, "Trunk %d -- Port %2d, %2d, %2d, %2d ", t, p, p + 1, p + 2, p + 3);
+            items.push_back(choice(cell(4 + 2 * t, 26, label), 4 + 2 * t, 20, checkCell));
+        }
+        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+        trunkPorts = screen("Trunk Port Assignment Menu", std::move(items));
+    }
+
+    // Port Configuration: Flow Control, Security and Full Duplex rows, each a
+    // row header and its port cells, then the four buttons.
+    {
+        std::vector<ScreenItem> items;
+        items.push_back(choice(cell(8, 1, "Flow Control : "), 8, 24, checkCell));
+        for (int k = 1; k <= 8; ++k) {
+            char heading[8];
+            std::snprintf(heading, sizeof heading, "  %d  ", k);
+            items.push_back(choice(cell(6, 33 + 6 * (k - 1), heading), 8, 33 + 6 * (k - 1), checkCell));
+        }
+        items.push_back(choice(cell(9, 1, "Security : "), 9, 24, checkCell));
+        items.push_back(choice(cell(6, 22, "Port 1-8"), 9, 33, checkCell));
+        for (int k = 2; k <= 8; ++k) items.push_back(choice(none(), 9, 33 + 6 * (k - 1), checkCell));
+        items.push_back(choice(cell(10, 1, "Full Duplex : "), 10, 24, checkCell));
+        items.push_back(choice(none(), 10, 33, checkCell));
+        items.push_back(choice(none(), 10, 39, checkCell));
+        items.push_back(button(24, 30, "PREPAGE", ItemType::PrevPage));
+        items.push_back(button(24, 40, "NEXTPAGE", ItemType::NextPage));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+        portConfig = screen("Port Configuration Menu", std::move(items));
+    }
+
+    // VLAN Mapping: the VLAN shown, a cell per port in four rows of eight,
+    // then the buttons.
+    {
+        std::vector<ScreenItem> items;
+        ScreenItem id = field(cell(7, 2, "VLAN ID (1- 8) :    "), 7, 20, "[ 1]", ItemType::Fixed, portNumber);
+        id.params = nullptr;
+        id.flags = SkipFlag;
+        items.push_back(std::move(id));
+        for (int p = 1; p <= 32; ++p) {
+            const int r = (p - 1) / 8, c = (p - 1) % 8;
+            items.push_back(choice(cell(9 + 3 * r, 2 + 10 * c, "Port " + std::to_string(p)), 10 + 3 * r, 2 + 10 * c,
+                                   checkCell));
+        }
+        items.push_back(button(24, 30, "PREVIOUS", ItemType::PrevPage));
+        items.push_back(button(24, 40, "NEXT", ItemType::NextPage));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+        vlanMapping = screen("VLAN Mapping", std::move(items));
+    }
+
+    // Static MAC Address: ten rows of two entries, each a port and an address.
+    {
+        std::vector<ScreenItem> items;
+        for (int i = 0; i < 10; ++i) {
+            const int row = 8 + i;
+            const bool first = i == 0;
+            items.push_back(field(first ? cell(7, 5, "Port Number") : none(), row, 10, "[  ]", ItemType::DecimalField,
+                                  portNumber));
+            items.push_back(field(first ? cell(7, 20, "MAC Address(Hex)") : none(), row, 20, MacBlank,
+                                  ItemType::HexField, macAddress));
+            items.push_back(field(first ? cell(7, 45, "Port Number") : none(), row, 50, "[  ]", ItemType::DecimalField,
+                                  portNumber));
+            items.push_back(field(first ? cell(7, 60, "MAC Address(Hex)") : none(), row, 60, MacBlank,
+                                  ItemType::HexField, macAddress));
+        }
+        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+        staticMac = screen("Static MAC Address ", std::move(items));
+    }
+
+    // Factory Reset and System Reset: "No" first, so the screens open on it.
+    {
+        std::vector<ScreenItem> items;
+        items.push_back(button(11, 65, "No", ItemType::Exit));
+        items.back().label = cell(11, 10, "Are you sure you want to proceed with factory reset?");
+        items.push_back(button(11, 70, "Yes", ItemType::Action));
+        items.push_back(text(10, 10, "WARNING! The EEPROM will be reset to default value."));
+        factoryReset = screen("Factory Reset", std::move(items));
+    }
+    {
+        std::vector<ScreenItem> items;
+        items.push_back(button(11, 58, "No", ItemType::Exit));
+        items.back().label = cell(11, 18, "Are you sure you want to system reset?");
+        items.push_back(button(11, 63, "Yes", ItemType::Action));
+        systemReset = screen("System Reset", std::move(items));
+    }
+
+    // Help: twenty text rows (the page on show) and three buttons on the
+    // first three of them.
+    {
+        std::vector<ScreenItem> items;
+        for (int i = 0; i < 20; ++i) items.push_back(text(3 + i, 1, ""));
+        items[0].value = cell(24, 30, "PREPAGE");
+        items[0].type = ItemType::PrevPage;
+        items[1].value = cell(24, 45, "NEXTPAGE");
+        items[1].type = ItemType::NextPage;
+        items[2].value = cell(24, 60, "EXIT");
+        items[2].type = ItemType::Exit;
+        help = screen("Help", std::move(items));
+    }
+
+    // The box asking before a trunk apply; drawn over Trunk Port Assignment.
+    {
+        const std::string stars(64, '*');
+        const std::string side = "*" + std::string(62, ' ') + "*";
+        std::vector<ScreenItem> items;
+        items.push_back(button(12, 58, "No", ItemType::Exit));
+        items.back().label = cell(11, 10, "* If you apply trunking data, system will reset VLAN setting.  *");
+        items.push_back(button(12, 63, "Yes", ItemType::Action));
+        items.back().label = cell(12, 10, "* Are you sure you want to apply ?                             *");
+        items.push_back(text(9, 10, stars));
+        items.push_back(text(10, 10, side));
+        items.push_back(text(13, 10, side));
+        items.push_back(text(14, 10, stars));
+        trunkConfirm = screen("", std::move(items));
+    }
+}
+
+}  // namespace morvale
