@@ -1,16 +1,92 @@
 #include "platform/Termination.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
+#include <termios.h>
+#include <unistd.h>
 
 namespace morvale {
 
 namespace {
-// The one piece of process-wide state: a signal handler can reach nothing else.
+// Process-wide state that signal handlers need: a handler can reach nothing
+// else. The flag of the termination signals, and the prepared terminal
+// reset of the crash and suspend handlers.
 volatile std::sig_atomic_t receivedSignal = 0;
+
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignalCount = sizeof(CrashSignals) / sizeof(CrashSignals[0]);
+
+struct ByteString {
+    char bytes[256];
+    size_t length = 0;
+    void assign(std::string_view text) {
+        length = std::min(text.size(), sizeof(bytes));
+        std::memcpy(bytes, text.data(), length);
+    }
+};
+
+struct RescueState {
+    ByteString reset, styleOff, styleOn;
+    termios modes{};
+    int fd = -1;
+    struct sigaction previousCrash[CrashSignalCount]{};
+    struct sigaction previousStop {};
+    volatile std::sig_atomic_t armed = 0;
+    volatile std::sig_atomic_t stopWrapped = 0;
+    volatile std::sig_atomic_t underline = 0;
+    volatile std::sig_atomic_t resumed = 0;
+    volatile std::sig_atomic_t crashing = 0;
+};
+RescueState rescue;
+
+void writeAll(int fd, const ByteString& text) {
+    size_t done = 0;
+    while (done < text.length) {
+        ssize_t n = ::write(fd, text.bytes + done, text.length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
 
 extern "C" void onTerminationSignal(int signal) {
     if (receivedSignal == 0) receivedSignal = signal;
+}
+
+extern "C" void onCrashSignal(int signal) {
+    int saved = errno;
+    if (rescue.armed && !rescue.crashing) {
+        rescue.crashing = 1;
+        writeAll(rescue.fd, rescue.reset);
+        tcsetattr(rescue.fd, TCSANOW, &rescue.modes);
+    }
+    for (int i = 0; i < CrashSignalCount; ++i) {
+        if (CrashSignals[i] == signal) sigaction(signal, &rescue.previousCrash[i], nullptr);
+    }
+    errno = saved;
+    // Delivered with the earlier action once this handler returns; a fault
+    // that repeats when the instruction runs again ends the same way.
+    raise(signal);
+}
+
+extern "C" void onStopSignal(int signal) {
+    int saved = errno;
+    bool underline = rescue.underline != 0;
+    if (underline) writeAll(rescue.fd, rescue.styleOff);
+    // ncurses' handler leaves curses mode, stops the process and, once it
+    // continues, restores the program's terminal modes and the screen.
+    auto inner = rescue.previousStop.sa_handler;
+    if (inner != SIG_DFL && inner != SIG_IGN && inner != nullptr) inner(signal);
+    if (underline) writeAll(rescue.fd, rescue.styleOn);
+    rescue.resumed = 1;
+    errno = saved;
 }
 }  // namespace
 
@@ -29,5 +105,57 @@ void TerminationSignals::checkpoint() {
 }
 
 void TerminationSignals::clear() { receivedSignal = 0; }
+
+void TerminalRescue::arm(int fd, std::string_view resetBytes, const termios& modes) {
+    disarm();
+    rescue.fd = fd;
+    rescue.reset.assign(resetBytes);
+    rescue.modes = modes;
+    rescue.crashing = 0;
+    struct sigaction action {};
+    action.sa_handler = onCrashSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int i = 0; i < CrashSignalCount; ++i) sigaction(CrashSignals[i], &action, &rescue.previousCrash[i]);
+    rescue.armed = 1;
+}
+
+void TerminalRescue::disarm() {
+    if (rescue.armed) {
+        rescue.armed = 0;
+        for (int i = 0; i < CrashSignalCount; ++i) sigaction(CrashSignals[i], &rescue.previousCrash[i], nullptr);
+    }
+    if (rescue.stopWrapped) {
+        rescue.stopWrapped = 0;
+        // The wrapped handler belongs to a curses screen that is going away.
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(SIGTSTP, &standard, nullptr);
+    }
+    rescue.underline = 0;
+}
+
+void TerminalRescue::wrapSuspend(std::string_view styleOff, std::string_view styleOn) {
+    struct sigaction current {};
+    if (sigaction(SIGTSTP, nullptr, &current) != 0) return;
+    if (current.sa_handler == onStopSignal) return;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return;
+    rescue.styleOff.assign(styleOff);
+    rescue.styleOn.assign(styleOn);
+    rescue.previousStop = current;
+    struct sigaction action = current;
+    action.sa_handler = onStopSignal;
+    sigaction(SIGTSTP, &action, nullptr);
+    rescue.stopWrapped = 1;
+}
+
+void TerminalRescue::setUnderlineShown(bool shown) { rescue.underline = shown ? 1 : 0; }
+
+bool TerminalRescue::takeResumed() {
+    if (!rescue.resumed) return false;
+    rescue.resumed = 0;
+    return true;
+}
 
 }  // namespace morvale

@@ -1,4 +1,7 @@
 #pragma once
+#include <string_view>
+
+struct termios;
 
 namespace morvale {
 
@@ -24,6 +27,27 @@ public:
     static void checkpoint();
     // Forgets a pending signal (tests only).
     static void clear();
+};
+
+// Gives the terminal back when the process dies of SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL or SIGABRT while the full-screen display is up, and keeps the
+// terminal's cursor style right across a Ctrl-Z suspend. The handlers only
+// write(2) bytes prepared beforehand and set the saved terminal modes.
+class TerminalRescue {
+public:
+    // Installs the crash handlers. On a crash, resetBytes go to fd, `modes`
+    // are set on fd, and the signal is raised again with the action it had
+    // before. Byte strings longer than the fixed storage are cut.
+    static void arm(int fd, std::string_view resetBytes, const termios& modes);
+    // Puts the crash handlers back as they were; safe when not armed.
+    static void disarm();
+    // Wraps the SIGTSTP handler in place (ncurses' own) so that, while the
+    // underline cursor is shown, styleOff goes out before the suspend and
+    // styleOn after the resume. Does nothing when SIGTSTP has no handler.
+    static void wrapSuspend(std::string_view styleOff, std::string_view styleOn);
+    static void setUnderlineShown(bool shown);
+    // True once after the process was resumed from a suspend.
+    static bool takeResumed();
 };
 
 }  // namespace morvale
