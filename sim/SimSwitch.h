@@ -28,10 +28,13 @@ public:
     void write(uint16_t address, uint8_t value) override;
 
     // The state as it stands now, counters and EEPROM contents included
-    // (the reset line as last driven).
+    // (the reset line as last driven; a bus whose last START has no STOP
+    // yet counts as one more aborted transaction).
     SimState state() const;
 
-    // Per-bus decoded events, recorded while tracing is on.
+    // Per-bus decoded events, recorded while tracing is on (off by default;
+    // nothing is allocated per access while it is off). Bytes that follow an
+    // unacknowledged address are not decoded.
     void setTracing(bool on);
     const std::vector<BusEvent>& trace(int bus) const;
     void clearTrace();
