@@ -1,0 +1,47 @@
+// The program's start-up probe against simulated switches of every model:
+// the simulator's lines, status bits and devices are what the probe expects.
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+
+namespace morvale {
+namespace {
+
+using testing::Rig;
+using testing::TempDir;
+
+TEST(ProbeOnSimulator, LoadsEveryChipAndLeavesTheSwitchInReset) {
+    struct Case {
+        int ports;
+        uint8_t lastChip;
+    };
+    for (const Case& c : {Case{8, 0}, Case{16, 1}, Case{24, 2}}) {
+        SCOPED_TRACE(std::to_string(c.ports) + " ports");
+        TempDir dir;
+        Rig rig(factoryFreshSwitch(c.ports));
+        ASSERT_TRUE(rig.app.startLink(0x378, nullptr)) << rig.errors.str();
+        EXPECT_EQ(rig.app.link.lastChip(), c.lastChip);
+        const SimState s = rig.sim.state();
+        for (int chip = 0; chip <= c.lastChip; ++chip)
+            EXPECT_EQ(rig.app.link.images.ConfigImage[chip], *s.buses[chip]) << "chip " << chip;
+        EXPECT_EQ(s.resetLine, 0);
+        EXPECT_EQ(s.runningAccesses, 0u);
+        EXPECT_EQ(s.abortedTransactions, 0u);
+        EXPECT_EQ((*s.buses[0])[0xF8], 0x00) << "the scratch byte is put back";
+    }
+}
+
+TEST(ProbeOnSimulator, SwitchOnAnotherBaseIsFoundOrReportedMissing) {
+    TempDir dir;
+    Rig found(factoryFreshSwitch(24, true, true, 0x278));
+    EXPECT_TRUE(found.app.startLink(0x378, nullptr)) << found.errors.str();
+    EXPECT_EQ(found.app.link.port.portBase(), 0x278);
+
+    Rig missing(factoryFreshSwitch(24, true, true, 0x3F8));
+    EXPECT_FALSE(missing.app.startLink(0x378, nullptr));
+    EXPECT_EQ(missing.errors.str(), "Error : parallel port fail !\n");
+    EXPECT_EQ(missing.sim.state().portReads, 0u) << "nothing reached the cable";
+}
+
+}  // namespace
+}  // namespace morvale
