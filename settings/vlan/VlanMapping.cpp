@@ -1,12 +1,106 @@
+#include <cstdio>
+
 #include "settings/vlan/VlanSettings.h"
 
 namespace morvale {
 
-void VlanSettings::vlanCellCallback(Screen& /*screen*/, const char* /*direction*/) {}
-void VlanSettings::vlanCellToggled(Screen& /*screen*/) {}
-void VlanSettings::previousVlan(Screen& /*screen*/, const char* /*direction*/) {}
-void VlanSettings::nextVlan(Screen& /*screen*/, const char* /*direction*/) {}
-void VlanSettings::saveCells(Screen& /*screen*/) {}
-void VlanSettings::showRow(Screen& /*screen*/) {}
+namespace {
+constexpr int VlanIdItem = 0;
+constexpr int CellsPerRow = 8;
+}  // namespace
+
+int VlanSettings::portCount() const { return std::min(engine_.link().ports(), 32); }
+
+void VlanSettings::saveCells(Screen& screen) {
+    if (store_.currentVlan >= store_.VlanTable.size()) return;
+    auto& row = store_.VlanTable[store_.currentVlan];
+    const int ports = portCount();
+    for (int i = 0; i < ports; ++i) row[i] = screen.items[i + 1].optionIndex == 1 ? 1 : 0;
+}
+
+void VlanSettings::putRow(Screen& screen) {
+    if (store_.currentVlan >= store_.VlanTable.size()) return;
+    const auto& row = store_.VlanTable[store_.currentVlan];
+    const int ports = portCount();
+    for (int i = 0; i < ports; ++i) setCheck(screen.items[i + 1], row[i] == 1);
+    char id[8];
+    std::snprintf(id, sizeof id, "[%2d]", store_.currentVlan + 1);
+    screen.items[VlanIdItem].value.text = id;
+}
+
+void VlanSettings::showRow(Screen& screen) {
+    putRow(screen);
+    const int ports = portCount();
+    for (int i = 0; i < ports; ++i) engine_.drawValue(screen.items[i + 1]);
+    engine_.drawValue(screen.items[VlanIdItem]);
+}
+
+void VlanSettings::vlanCellCallback(Screen& screen, const char* direction) {
+    if (!direction) {
+        vlanCellToggled(screen);
+        return;
+    }
+    // Vertical moves: land one before (Down) or after (Up) the target so that
+    // the engine's own one-item step finishes on it.
+    const int current = screen.currentItem;
+    const int count = screen.itemCount;
+    screen.markedItem = screen.currentItem;
+    if (isForward(direction)) {
+        // One row down, or from the last row to PREVIOUS.
+        screen.currentItem = static_cast<int16_t>(current + CellsPerRow + 3 < count ? current + CellsPerRow - 1
+                                                                                     : count - 5);
+    } else {
+        // One row up, or from the first row to where a step back from port 1 leads.
+        screen.currentItem = static_cast<int16_t>(current - CellsPerRow - 1 >= 0 ? current - CellsPerRow + 1 : 1);
+    }
+}
+
+void VlanSettings::vlanCellToggled(Screen& screen) {
+    if (trunks_.trunkActive == 0) return;
+    const int ports = portCount();
+    const int current = screen.currentItem;
+    if (current < 1 || current > ports) return;
+
+    // A VLAN being started (or left without any other member) gets every
+    // trunk port of the switch.
+    bool otherMember = false;
+    for (int item = 1; item <= ports; ++item)
+        if (item != current && screen.items[item].optionIndex == 1) otherMember = true;
+    if (!otherMember) {
+        for (int p = 0; p < ports; ++p) {
+            if (trunks_.trunkMember[p] != 1) continue;
+            setCheck(screen.items[p + 1], true);
+            engine_.drawValue(screen.items[p + 1]);
+        }
+    }
+
+    // The toggled port's trunk group follows it in or out.
+    const int p = current - 1;
+    if (trunks_.trunkMember[p] != 1) return;
+    const bool member = screen.items[current].optionIndex == 1;
+    const int first = p - p % 4;
+    for (int m = 0; m < 4; ++m) {
+        if (trunks_.trunkMember[first + m] != 1) continue;
+        setCheck(screen.items[first + m + 1], member);
+        engine_.drawValue(screen.items[first + m + 1]);
+    }
+    engine_.setHighlightColors();
+    engine_.drawValue(screen.items[current]);
+}
+
+void VlanSettings::previousVlan(Screen& screen, const char* /*direction*/) {
+    if (store_.currentVlan == 0) return;
+    saveCells(screen);
+    --store_.currentVlan;
+    showRow(screen);
+}
+
+void VlanSettings::nextVlan(Screen& screen, const char* /*direction*/) {
+    if (store_.currentVlan + 1 >= store_.maxVlans || store_.currentVlan + 1 >= static_cast<int>(store_.VlanTable.size()))
+        return;
+    saveCells(screen);
+    ++store_.currentVlan;
+    showRow(screen);
+}
 
 }  // namespace morvale

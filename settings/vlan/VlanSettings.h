@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+
 #include "access/ImageWriteBack.h"
 #include "settings/ports/TrunkSettings.h"
 #include "settings/vlan/VlanStore.h"
@@ -20,8 +22,14 @@ public:
     void applyVlans(Screen& screen, const char* direction);
 
 private:
+    int portCount() const;
+    // The port cells into row currentVlan, and row currentVlan onto the cells
+    // and the VLAN ID (drawn in the colours in force).
     void saveCells(Screen& screen);
+    void putRow(Screen& screen);  // the texts only
     void showRow(Screen& screen);
+    // After a store write failed: VLAN 1 of the table as applied on the screen.
+    void showAppliedTable(Screen& screen);
 
     ScreenEngine& engine_;
     ImageWriteBack& writeBack_;

@@ -1,11 +1,254 @@
 #include "settings/vlan/VlanStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
 namespace morvale {
 
-uint8_t VlanStore::probeVlanEeprom() { return 0; }
-void VlanStore::readVlanStore(std::array<PortMask, 32>& /*entries*/) {}
-bool VlanStore::writeVlanStore(const std::array<std::array<uint8_t, 32>, 32>* /*table*/, int8_t /*last*/) { return true; }
-void VlanStore::loadVlanTable() {}
+namespace {
+
+constexpr uint8_t VlanBus = 3;
+constexpr unsigned ProbeAddress = 0xAA;
+constexpr uint8_t ProbePattern = 0x55;
+constexpr int EepromEntries = 16;   // 4 bytes each at addresses 0..63
+constexpr int FileEntries = 32;
+constexpr int PieceLength = 255;    // characters of a line taken at a time
+constexpr int LineDigits = 32;
+constexpr int LongestLine = LineDigits + 1;  // the digits and the line end
+
+// Splits VLAN file text into lines and turns the lines into entries, fed a
+// byte at a time so that a file is never held whole in memory.
+class VlanFileParser {
+public:
+    explicit VlanFileParser(std::array<PortMask, 32>& entries) : entries_(entries) {}
+
+    bool full() const { return count_ >= FileEntries; }
+    int count() const { return count_; }
+
+    void feed(uint8_t byte) {
+        if (full()) return;
+        if (pendingCr_) {
+            pendingCr_ = false;
+            if (byte == '\n') {
+                endPiece(true);  // CR LF: one line end
+                return;
+            }
+            addChar('\r');  // a lone CR is an ordinary character
+            if (full()) return;
+        }
+        if (byte == '\r') {
+            pendingCr_ = true;
+        } else if (byte == '\n') {
+            endPiece(true);
+        } else {
+            addChar(byte);
+        }
+    }
+
+    // End of the text: a CR at the very end and a last line without its end
+    // still count.
+    void finish() {
+        if (full()) return;
+        if (pendingCr_) {
+            pendingCr_ = false;
+            addChar('\r');
+        }
+        if (length_ > 0) endPiece(false);
+    }
+
+private:
+    void addChar(uint8_t c) {
+        piece_[length_++] = c;
+        if (length_ == PieceLength) endPiece(false);
+    }
+
+    void endPiece(bool terminated) {
+        const int length = length_ + (terminated ? 1 : 0);
+        const bool comment = length_ >= 2 && piece_[0] == '/' && piece_[1] == '/';
+        if (!full() && !comment && length <= LongestLine) {
+            PortMask entry = 0;
+            for (int i = 0; i < std::min(length_, LineDigits); ++i)
+                if (piece_[i] == '1') entry |= PortMask{1} << i;
+            entries_[count_++] = entry;  // an empty line gives 0 and still takes its place
+        }
+        length_ = 0;
+    }
+
+    std::array<PortMask, 32>& entries_;
+    std::array<uint8_t, PieceLength> piece_{};
+    int length_ = 0;
+    int count_ = 0;
+    bool pendingCr_ = false;
+};
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries) {
+    VlanFileParser parser(entries);
+    for (char c : text) {
+        if (parser.full()) break;
+        parser.feed(static_cast<uint8_t>(c));
+    }
+    parser.finish();
+    return parser.count();
+}
+
 std::string VlanStore::filePath() const { return directory + "/" + VlanFileName; }
+
+uint8_t VlanStore::probeVlanEeprom() {
+    link_.port.selectBus(VlanBus);
+    TwoWireBus& bus = link_.bus;
+    const uint8_t kept = bus.eepromReadByte(ProbeAddress);
+    bus.eepromWriteByte(ProbeAddress, ProbePattern);
+    if (bus.eepromReadByte(ProbeAddress) != ProbePattern) return 0;  // nobody there: nothing to restore
+    bus.eepromWriteByte(ProbeAddress, kept);
+    return 1;
+}
+
+void VlanStore::readVlanStore(std::array<PortMask, 32>& entries) {
+    if (probeVlanEeprom())
+        readVlanEeprom(entries);
+    else
+        readVlanFile(entries);
+}
+
+void VlanStore::readVlanEeprom(std::array<PortMask, 32>& entries) {
+    link_.port.selectBus(VlanBus);
+    TwoWireBus& bus = link_.bus;
+    int count = 0;
+    for (int v = 0; v < EepromEntries; ++v) {
+        PortMask entry = 0;
+        for (int k = 0; k < 4; ++k) entry |= PortMask{bus.eepromReadByte(static_cast<unsigned>(4 * v + k))} << (8 * k);
+        if (entry == 0) break;  // the first empty entry ends the list
+        entries[count++] = entry;
+    }
+}
+
+void VlanStore::readVlanFile(std::array<PortMask, 32>& entries) {
+    std::FILE* file = std::fopen(filePath().c_str(), "rb");
+    if (!file) return;  // no file: an empty store
+    VlanFileParser parser(entries);
+    std::array<unsigned char, 4096> chunk;
+    while (!parser.full()) {
+        const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+        for (size_t i = 0; i < n && !parser.full(); ++i) parser.feed(chunk[i]);
+        if (n < chunk.size()) break;  // end of file or a read error
+    }
+    parser.finish();
+    std::fclose(file);
+}
+
+bool VlanStore::writeVlanStore(const VlanRows* table, int8_t last) {
+    // Anything but a row count with its rows clears the store.
+    int rows = (table && last >= 0) ? last + 1 : 0;
+    if (probeVlanEeprom()) {
+        writeVlanEeprom(table, std::min(rows, EepromEntries) - 1);
+        return true;
+    }
+    return writeVlanFile(table, std::min(rows, FileEntries) - 1);
+}
+
+bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
+    if (probeVlanEeprom()) writeVlanEeprom(nullptr, -1);
+    return writeVlanStore(&table, last);
+}
+
+void VlanStore::writeVlanEeprom(const VlanRows* table, int last) {
+    link_.port.selectBus(VlanBus);
+    TwoWireBus& bus = link_.bus;
+    if (last < 0) {
+        for (unsigned address = 0; address < 4 * EepromEntries; ++address) bus.eepromWriteByte(address, 0);
+        return;
+    }
+    unsigned address = 0;
+    for (int v = 0; v <= last; ++v) {
+        for (int k = 0; k < 4; ++k) {
+            uint8_t byte = 0;
+            for (int j = 0; j < 8; ++j)
+                if ((*table)[v][8 * k + j] == 1) byte |= static_cast<uint8_t>(1u << j);
+            bus.eepromWriteByte(address++, byte);
+        }
+    }
+}
+
+bool VlanStore::writeVlanFile(const VlanRows* table, int last) {
+    std::string text;
+    for (int v = 0; v <= last; ++v) {
+        for (int i = 0; i < LineDigits; ++i) text += (*table)[v][i] == 1 ? '1' : '0';
+        text += "\r\n";
+    }
+
+    // A file the user made read-only is not replaced, as it could not be
+    // opened for writing either.
+    const std::string path = filePath();
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && ::access(path.c_str(), W_OK) != 0) return false;
+
+    // The new contents go to a file of their own that then takes the old
+    // one's place, so the store is always either the old list or the new.
+    const std::string temp = path + ".new-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());  // a leftover of an earlier run that stopped here
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (exists && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);  // make the rename itself durable
+        ::close(dir);
+    }
+    return true;
+}
+
+void VlanStore::loadVlanTable() {
+    const int ports = std::min(link_.ports(), 32);
+    std::array<PortMask, 32> entries{};
+    for (auto& row : VlanTable) row.fill(0);
+    readVlanStore(entries);
+
+    currentVlan = 0;
+    int n = 0;
+    for (int q = 0; q < ports; ++q) {
+        if (entries[q] == 0) continue;  // empty entries take no row
+        for (int s = 0; s < ports; ++s) VlanTable[n][s] = (entries[q] >> s) & 1u;
+        ++n;
+    }
+    // One VLAN of every port separates nothing: it is the same as none.
+    if (n == 1 && std::all_of(VlanTable[0].begin(), VlanTable[0].begin() + ports, [](uint8_t f) { return f == 1; })) {
+        VlanTable[0].fill(0);
+        n = 0;
+    }
+    lastVlan = static_cast<uint8_t>(n > 0 ? n - 1 : 0);
+
+    Screen& screen = catalogue_.vlanMapping;
+    screen.items[0].value.text = "[ 1]";
+    for (int i = 0; i < ports; ++i) setCheck(screen.items[i + 1], VlanTable[0][i] == 1);
+}
 
 }  // namespace morvale

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "access/SwitchLink.h"
 #include "ui/ScreenCatalogue.h"
@@ -12,6 +13,15 @@ using PortMask = uint32_t;  // bit i = port i + 1
 
 constexpr const char* VlanFileName = "morvale.dos";
 
+using VlanRows = std::array<std::array<uint8_t, 32>, 32>;  // [VLAN row][port index] = 0 or 1
+
+// The entries a VLAN file's text stands for, in file order (at most 32):
+// CR LF or a lone LF ends a line and counts as one character, a line longer
+// than 255 characters is taken in pieces of 255, "//" starts a comment, a
+// line longer than 32 characters plus its end is ignored, and every "1"
+// among the first 32 characters sets its port. Returns the number of entries.
+int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries);
+
 // The VLAN definitions and their store: the VLAN EEPROM on bus 3 when one
 // answers there, otherwise the VLAN file in the current directory, chosen
 // afresh at every access.
@@ -19,7 +29,7 @@ class VlanStore {
 public:
     VlanStore(SwitchLink& link, ScreenCatalogue& catalogue) : link_(link), catalogue_(catalogue) {}
 
-    std::array<std::array<uint8_t, 32>, 32> VlanTable{};  // [VLAN row][port index] = 0 or 1
+    VlanRows VlanTable{};
     uint8_t currentVlan = 0;
     uint8_t lastVlan = 0;   // number of VLANs minus one; 0 for none or one
     uint8_t maxVlans = 8;
@@ -28,7 +38,12 @@ public:
     void readVlanStore(std::array<PortMask, 32>& entries);
     // last = 0..15 writes rows 0..last; last = -1 clears the store. Returns
     // false when the VLAN file could not be written (the old file is kept).
-    bool writeVlanStore(const std::array<std::array<uint8_t, 32>, 32>* table, int8_t last);
+    bool writeVlanStore(const VlanRows* table, int8_t last);
+    // Replaces the stored list by rows 0..last: the VLAN EEPROM is cleared
+    // first (bytes behind the new rows would survive otherwise), the VLAN
+    // file is replaced in one step, so it never passes through an empty
+    // store. False when the VLAN file could not be written.
+    bool rewriteVlanStore(const VlanRows& table, int8_t last);
     void loadVlanTable();
 
     // Directory of the VLAN file (the current directory unless a test says otherwise).
@@ -36,6 +51,10 @@ public:
 
 private:
     std::string filePath() const;
+    void readVlanEeprom(std::array<PortMask, 32>& entries);
+    void readVlanFile(std::array<PortMask, 32>& entries);
+    void writeVlanEeprom(const VlanRows* table, int last);
+    bool writeVlanFile(const VlanRows* table, int last);
 
     SwitchLink& link_;
     ScreenCatalogue& catalogue_;
