@@ -1,0 +1,127 @@
+// The command line: the port base, the defaults-file path and the options.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "access/CommandLine.h"
+
+namespace morvale {
+namespace {
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const auto& a : args) out += "[" + a + "]";
+    return out.empty() ? "(none)" : out;
+}
+
+TEST(CommandLine, BaseArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        uint16_t base;
+    };
+    const Case cases[] = {
+        {{}, true, 0x378},
+        {{"3bc"}, true, 0x3BC},
+        {{"3BC"}, true, 0x3BC},
+        {{"0x3BC"}, true, 0x3BC},
+        {{"0X3bc"}, true, 0x3BC},
+        {{"278"}, true, 0x278},
+        {{"2bc"}, true, 0x2BC},
+        {{"378"}, true, 0x378},
+        {{"378h"}, true, 0x378},
+        {{" \t+378"}, true, 0x378},
+        {{"0x0000000000000000000000000000378"}, true, 0x378},
+        {{"379"}, false, 0},
+        {{"3F8"}, false, 0},
+        {{"-378"}, false, 0},
+        {{""}, false, 0},
+        {{"0x"}, false, 0},
+        {{"h378"}, false, 0},
+        {{"\n378"}, false, 0},
+        {{"-x"}, false, 0},  // one dash is no option: it is a base, and a bad one
+        // Overflowing digit strings saturate and never land on a base by wrapping.
+        {{"10000000000000378"}, false, 0},
+        {{"ffffffffffffffffffffffffffffffff378"}, false, 0},
+        {{"-ffffffffffffffffffffffffffffffff"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        bool usage = true;
+        auto line = parseCommandLine(c.args, usage);
+        EXPECT_EQ(line.has_value(), c.accepted);
+        if (line) {
+            EXPECT_EQ(line->requestedBase, c.base);
+        } else {
+            EXPECT_FALSE(usage) << "a bad base is the plain argument error";
+        }
+    }
+}
+
+TEST(CommandLine, HexConversionStopsAtTheFirstNonDigitAndSaturates) {
+    struct Case {
+        const char* text;
+        long value;
+    };
+    const Case cases[] = {
+        {"378h", 0x378}, {"  \t-1f", -0x1F}, {"+0x2bC", 0x2BC}, {"0xg", 0}, {"0x", 0}, {"", 0}, {"zz", 0},
+        {"7fffffffffffffff", LONG_MAX}, {"80000000000000000000", LONG_MAX},
+        {"-8000000000000000", LONG_MIN}, {"-800000000000000000001", LONG_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseHexArgument(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(CommandLine, OptionsAndPositionals) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        bool usage;  // refused with the usage line
+        std::optional<std::string> simulate = std::nullopt, device = std::nullopt, defaults = std::nullopt;
+        uint16_t base = 0x378;
+        bool help = false, version = false;
+    };
+    const Case cases[] = {
+        {{"378", "my.dat"}, true, false, {}, {}, "my.dat"},
+        {{"--simulate=s.sim"}, true, false, "s.sim", {}, {}},
+        {{"--device=/dev/parport1", "278"}, true, false, {}, "/dev/parport1", {}, 0x278},
+        // Options may stand anywhere.
+        {{"3bc", "--simulate=s.sim", "d.dat"}, true, false, "s.sim", {}, "d.dat", 0x3BC},
+        {{"3bc", "d.dat", "--device=/dev/x"}, true, false, {}, "/dev/x", "d.dat", 0x3BC},
+        {{"--help"}, true, false, {}, {}, {}, 0x378, true},
+        {{"--version"}, true, false, {}, {}, {}, 0x378, false, true},
+        {{"--simulate=s.sim", "--device=/dev/parport0"}, false, true},
+        {{"--device=/dev/parport0", "378", "--simulate=s.sim"}, false, true},
+        {{"--simulate=a", "--simulate=b"}, false, true},
+        {{"378", "a.dat", "b"}, false, true},
+        {{"--bogus"}, false, true},
+        {{"--"}, false, true},
+        {{"--simulate"}, false, true},
+        {{"--simulate="}, false, true},
+        {{"--simulatex=s"}, false, true},
+        {{"--device="}, false, true},
+        {{"--HELP"}, false, true},
+        {{"379", "--bogus"}, false, true},  // the option error is reported with the usage
+        {{"--simulate=s.sim", "379"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        bool usage = false;
+        auto line = parseCommandLine(c.args, usage);
+        ASSERT_EQ(line.has_value(), c.accepted);
+        if (!line) {
+            EXPECT_EQ(usage, c.usage);
+            continue;
+        }
+        EXPECT_EQ(line->simulateFile, c.simulate);
+        EXPECT_EQ(line->devicePath, c.device);
+        EXPECT_EQ(line->defaultsPath, c.defaults);
+        EXPECT_EQ(line->requestedBase, c.base);
+        EXPECT_EQ(line->help, c.help);
+        EXPECT_EQ(line->version, c.version);
+    }
+}
+
+}  // namespace
+}  // namespace morvale

@@ -1,0 +1,196 @@
+// The switch probe: port detection, cable test, version check, chip count,
+// the adaptation of the defaults and the image load.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "AccessRig.h"
+#include "Fixture.h"
+#include "access/SwitchProbe.h"
+
+namespace morvale::testing {
+namespace {
+
+// A probe on its own port lines, with the console lines it writes.
+struct ProbeBench : LinkBench {
+    explicit ProbeBench(SimState state) : LinkBench(std::move(state)), probe(link, console) {}
+    std::ostringstream console;
+    SwitchProbe probe;
+};
+
+SimState withVersion(SimState s, uint8_t version) {
+    for (auto& bus : s.buses)
+        if (bus) (*bus)[0x5D] = version;
+    return s;
+}
+
+TEST(Probe, DetectionFindsTheSwitchWhereverTheCommandLinePoints) {
+    struct Case {
+        uint16_t switchBase, requested;
+        uint8_t result;
+        uint16_t baseInUse;
+        size_t scratchWrites;  // writes of byte 0xF8 on chip 0
+        const char* console;
+    };
+    const Case cases[] = {
+        // Detected: the test runs in detection and again on the chosen base.
+        {0x378, 0x278, 1, 0x378, 4, ""},
+        {0x378, 0x378, 1, 0x378, 4, ""},
+        {0x3BC, 0x378, 1, 0x3BC, 4, ""},
+        {0x278, 0x3BC, 1, 0x278, 4, ""},
+        // 0x2BC is never tried by detection: only the requested base finds it.
+        {0x2BC, 0x2BC, 1, 0x2BC, 2, ""},
+        {0x2BC, 0x378, 0, 0x378, 0, "Error : parallel port fail !\n"},
+        // Nothing answers anywhere.
+        {0x3F8, 0x378, 0, 0x378, 0, "Error : parallel port fail !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("switch on " + std::to_string(c.switchBase) + ", requested " + std::to_string(c.requested));
+        SimState s = factoryFreshSwitch(24, true, true, c.switchBase);
+        (*s.buses[0])[0xF8] = 0x3C;
+        ProbeBench b(s);
+        b.sim.setTracing(true);
+        EXPECT_EQ(b.probe.probeSwitch(c.requested), c.result);
+        EXPECT_EQ(b.link.port.portBase(), c.baseInUse);
+        EXPECT_EQ(b.console.str(), c.console);
+        const auto ops = busOps(b.sim.trace(0), 0xA0);
+        EXPECT_EQ(countWrites(ops, 0xF8), c.scratchWrites);
+        EXPECT_EQ(b.sim.state().buses[0]->at(0xF8), 0x3C) << "the scratch byte is put back";
+        EXPECT_EQ(b.sim.state().runningAccesses, 0u) << "the switch is in reset before any EEPROM traffic";
+    }
+}
+
+TEST(Probe, ScratchByteTestWritesPatternAndRestoresOnlyOnSuccess) {
+    SimState s = factoryFreshSwitch(24, true, true, 0x2BC);
+    (*s.buses[0])[0xF8] = 0x3C;
+    ProbeBench b(s);
+    b.link.port.setPortBase(0x2BC);
+    b.sim.setTracing(true);
+    EXPECT_TRUE(b.probe.cableTest());
+    const std::vector<BusOp> expected = {{false, 0xF8, 0x3C}, {true, 0xF8, 0x55}, {false, 0xF8, 0x55}, {true, 0xF8, 0x3C}};
+    EXPECT_EQ(busOps(b.sim.trace(0), 0xA0), expected);
+
+    // A write-protected scratch byte fails the test and is not written back.
+    SimState p = factoryFreshSwitch(24, true, true, 0x2BC);
+    (*p.buses[0])[0xF8] = 0x3C;
+    p.writeProtect.push_back({0, 0xF8, 0xF8});
+    ProbeBench f(p);
+    f.link.port.setPortBase(0x2BC);
+    f.sim.setTracing(true);
+    EXPECT_FALSE(f.probe.cableTest());
+    const std::vector<BusOp> failed = {{false, 0xF8, 0x3C}, {true, 0xF8, 0x55}, {false, 0xF8, 0x3C}};
+    EXPECT_EQ(busOps(f.sim.trace(0), 0xA0), failed);
+    EXPECT_EQ(f.sim.state().resetLine, 0) << "the test holds the switch in reset";
+}
+
+TEST(Probe, VersionByteDecidesBetweenSilenceMessageAndSuccess) {
+    struct Case {
+        uint8_t version;
+        uint8_t result;
+        const char* console;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {0x9A, 0, "", false},                              // wrong high nibble: silent
+        {0x5A, 0, "", false},
+        {0xA5, 0, "Error : Incorrect Version !\n", false},  // bit 2 set
+        {0xA4, 0, "Error : Incorrect Version !\n", false},
+        {0xA1, 1, "", true},
+        {0xAB, 1, "", true},                               // bit 3 is not checked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        ProbeBench b(withVersion(factoryFreshSwitch(16), c.version));
+        EXPECT_EQ(b.probe.probeSwitch(0x378), c.result);
+        EXPECT_EQ(b.console.str(), c.console);
+        const Image& config = b.link.images.ConfigImage;
+        EXPECT_EQ(config[0] == b.sim.state().buses[0], c.loaded);
+        if (!c.loaded) {
+            EXPECT_EQ(config, Image{}) << "nothing is loaded on failure";
+        }
+        if (c.result) {
+            for (const Bank& bank : b.link.images.DefaultImage) EXPECT_EQ(bank[0x5D], c.version);
+        }
+    }
+}
+
+TEST(Probe, ModelCodeGivesChipCountDefaultRowsAndLoadedBanks) {
+    struct Case {
+        uint8_t modelCode;
+        uint8_t lastChip;
+        int clearedPerRow;  // leading bytes of each forwarding-mask row set to 0
+    };
+    const Case cases[] = {{0, 0, 3}, {1, 0, 3}, {2, 1, 2}, {3, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model code " + std::to_string(c.modelCode));
+        SimState s = factoryFreshSwitch(24);
+        s.modelCode = c.modelCode;
+        for (int bus = 0; bus < 4; ++bus)  // distinct contents everywhere, bus 3 included
+            for (int i = 0; i < 256; ++i)
+                if (i != 0x5D && i != 0xF8) (*s.buses[bus])[i] = static_cast<uint8_t>(i ^ (bus * 0x41));
+        ProbeBench b(s);
+        // Defaults as a file might have left them: every mask byte 0xEE.
+        for (Bank& bank : b.link.images.DefaultImage)
+            for (int i = 0x30; i < 0x50; ++i) bank[i] = 0xEE;
+        ASSERT_EQ(b.probe.probeSwitch(0x378), 1);
+        EXPECT_EQ(b.link.lastChip(), c.lastChip);
+
+        for (int bank = 0; bank < 4; ++bank)
+            for (int row = 0x30; row < 0x50; row += 4)
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(b.link.images.DefaultImage[bank][row + i], i < c.clearedPerRow ? 0x00 : 0xEE)
+                        << "bank " << bank << " offset " << row + i;
+
+        const SimState after = b.sim.state();
+        for (int bank = 0; bank < 4; ++bank) {
+            const Bank expected = bank <= c.lastChip ? *after.buses[bank] : Bank{};  // bank 3 is never loaded
+            EXPECT_EQ(b.link.images.ConfigImage[bank], expected) << "bank " << bank;
+        }
+        EXPECT_EQ(after.resetLine, 0) << "the switch stays held in reset";
+    }
+}
+
+TEST(Probe, FailedProbeGivesEveryResetLineBackAsItWas) {
+    struct Case {
+        const char* name;
+        SimState state;
+        uint8_t resetLineBefore;
+        uint64_t releases;
+    };
+    SimState running = withVersion(factoryFreshSwitch(24), 0xA5);
+    SimState held = running;
+    held.resetLine = 0;
+    SimState silent = withVersion(factoryFreshSwitch(24), 0x9A);
+    SimState noCable = factoryFreshSwitch(24);
+    noCable.buses[0].reset();
+    const Case cases[] = {
+        // The line goes back up: that is one release of the switch.
+        {"incorrect version, switch was running", running, 1, 1},
+        {"incorrect version, switch was held", held, 0, 0},
+        {"wrong version nibble", silent, 1, 1},
+        {"cable test fails on every port", noCable, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SimState s = c.state;
+        s.resetLine = c.resetLineBefore;
+        Rig rig(s);
+        EXPECT_FALSE(rig.app.startLink(0x378, nullptr));
+        const SimState after = rig.sim.state();
+        EXPECT_EQ(after.resetLine, c.resetLineBefore);
+        EXPECT_EQ(after.resetReleases, c.releases);
+        EXPECT_EQ(after.runningAccesses, 0u);
+    }
+
+    // A successful probe keeps the switch held.
+    TempDir dir;
+    Rig ok(factoryFreshSwitch(24));
+    EXPECT_TRUE(ok.app.startLink(0x278, nullptr));
+    EXPECT_EQ(ok.sim.state().resetLine, 0);
+    EXPECT_EQ(ok.sim.state().resetReleases, 0u);
+    EXPECT_EQ(ok.errors.str(), "");
+}
+
+}  // namespace
+}  // namespace morvale::testing

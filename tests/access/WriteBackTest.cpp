@@ -1,0 +1,185 @@
+// Checksum renewal and verification, and the write-back of the defaults.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "AccessRig.h"
+#include "Fixture.h"
+
+namespace morvale::testing {
+namespace {
+
+uint8_t sum(const std::array<uint8_t, 256>& bank, int last) {
+    return static_cast<uint8_t>(std::accumulate(bank.begin(), bank.begin() + last + 1, 0u));
+}
+
+// Sets bytes 0x00..0x5D of `bank` so that they add up to `target` (mod 256).
+void makeSum(std::array<uint8_t, 256>& bank, uint8_t target) {
+    bank[0x10] = 0;
+    bank[0x10] = static_cast<uint8_t>(target - sum(bank, 0x5D));
+}
+
+// A started utility in a directory of its own.
+struct Started {
+    explicit Started(SimState state) : rig(std::move(state)) { ok = rig.app.startLink(0x378, nullptr); }
+    TempDir dir;
+    Rig rig;
+    bool ok = false;
+    SwitchImages& images() { return rig.app.link.images; }
+};
+
+TEST(Checksum, IsTheTwosComplementOfWhatTheChipHolds) {
+    struct Case {
+        uint8_t sum;
+        uint8_t checksum;
+    };
+    const Case cases[] = {{0x37, 0xC9}, {0x00, 0x00}, {0x01, 0xFF}, {0xFF, 0x01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("sum " + std::to_string(c.sum));
+        SimState s = factoryFreshSwitch(16);
+        for (int chip = 0; chip < 2; ++chip) makeSum(*s.buses[chip], static_cast<uint8_t>(c.sum + chip));
+        Started t(s);
+        ASSERT_TRUE(t.ok);
+        // The image disagrees with the chips: the chips' bytes count.
+        t.images().ConfigImage[0][0x20] ^= 0x5A;
+        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 1);
+        for (int chip = 0; chip < 2; ++chip) {
+            const uint8_t expected = static_cast<uint8_t>(c.checksum - chip);
+            EXPECT_EQ(t.rig.chip(chip)[0x5E], expected) << "chip " << chip;
+            EXPECT_EQ(t.images().ConfigImage[chip][0x5E], expected) << "chip " << chip;
+            EXPECT_EQ(sum(t.rig.chip(chip), 0x5E), 0);
+        }
+    }
+}
+
+TEST(Checksum, VerificationFailsWhenAChecksumDoesNotReachTheChip) {
+    struct Case {
+        int protectedChip;
+        int chipsChecked;  // chips whose 0x00..0x5E were read in the verification pass
+    };
+    // A failing chip 0 stops the verification before chip 1.
+    const Case cases[] = {{0, 1}, {1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("write-protected chip " + std::to_string(c.protectedChip));
+        SimState s = factoryFreshSwitch(16);
+        for (int chip = 0; chip < 2; ++chip) makeSum(*s.buses[chip], 0x37);
+        (*s.buses[c.protectedChip])[0x5E] = 0x00;  // stale
+        s.writeProtect.push_back({static_cast<uint8_t>(c.protectedChip), 0x5E, 0x5E});
+        Started t(s);
+        ASSERT_TRUE(t.ok);
+        t.rig.sim.setTracing(true);
+        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 0);
+        EXPECT_EQ(t.rig.chip(c.protectedChip)[0x5E], 0x00);
+        // The other chip got its checksum all the same.
+        const int other = 1 - c.protectedChip;
+        EXPECT_EQ(t.rig.chip(other)[0x5E], 0xC9);
+        for (int chip = 0; chip < 2; ++chip) {
+            const auto ops = busOps(t.rig.sim.trace(chip), static_cast<uint8_t>(0xA0 + 2 * chip));
+            size_t reads = 0;
+            for (const BusOp& op : ops) reads += !op.write;
+            const size_t expected = 0x5E + (chip < c.chipsChecked ? 0x5F : 0);  // 94 (+ 95)
+            EXPECT_EQ(reads, expected) << "chip " << chip;
+            EXPECT_EQ(countWrites(ops, 0x5E), 1u);
+        }
+    }
+}
+
+// A 16-port switch whose chips hold settings other than the defaults.
+SimState customisedSwitch(bool vlanEeprom) {
+    SimState s = factoryFreshSwitch(16, vlanEeprom);
+    for (int chip = 0; chip < 2; ++chip) {
+        auto& bank = *s.buses[chip];
+        bank[0x02] = 0x40;
+        bank[0x22] = 0x01;
+        bank[0x70] = 0x99;
+        bank[0x5E] = 0;
+        bank[0x5E] = static_cast<uint8_t>(-sum(bank, 0x5D));
+    }
+    if (vlanEeprom)
+        for (int i = 0; i < 256; ++i) (*s.buses[3])[i] = static_cast<uint8_t>(i + 1);
+    return s;
+}
+
+TEST(WriteDefaults, EveryChipTakesTheDefaultsAndTheImageFollows) {
+    Started t(customisedSwitch(true));
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 0);
+    for (int chip = 0; chip < 2; ++chip) {
+        SCOPED_TRACE("chip " + std::to_string(chip));
+        const auto eeprom = t.rig.chip(chip);
+        Bank expected = t.images().DefaultImage[chip];
+        expected[0x5E] = eeprom[0x5E];
+        EXPECT_EQ(eeprom, expected);
+        EXPECT_EQ(sum(eeprom, 0x5E), 0);
+        EXPECT_EQ(t.images().ConfigImage[chip], eeprom) << "the image mirrors the chip, checksum included";
+    }
+    EXPECT_EQ(t.images().ConfigImage[2], Bank{});
+    // The VLAN EEPROM is emptied; its other bytes, the presence-test byte included, stay.
+    const auto vlan = t.rig.chip(3);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(vlan[i], i < 0x40 ? 0 : static_cast<uint8_t>(i + 1)) << "offset " << i;
+}
+
+TEST(WriteDefaults, ADifferenceInChip1LeavesTheWholeImageAsItWas) {
+    SimState s = customisedSwitch(true);
+    s.writeProtect.push_back({1, 0x02, 0x02});  // chip 1 keeps its aging time
+    Started t(s);
+    ASSERT_TRUE(t.ok);
+    const Image before = t.images().ConfigImage;
+    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 1);
+
+    // Chip 0 was written correctly, yet bank 0 keeps the old settings; only
+    // the checksum byte follows the chip, as every checksum renewal does.
+    EXPECT_EQ(t.rig.chip(0)[0x02], t.images().DefaultImage[0][0x02]);
+    EXPECT_EQ(t.rig.chip(1)[0x02], 0x40);
+    for (int chip = 0; chip < 4; ++chip)
+        for (int i = 0; i < 256; ++i)
+            if (i != 0x5E) {
+                EXPECT_EQ(t.images().ConfigImage[chip][i], before[chip][i]) << chip << ":" << i;
+            }
+    for (int chip = 0; chip < 2; ++chip) {
+        EXPECT_EQ(t.images().ConfigImage[chip][0x5E], t.rig.chip(chip)[0x5E]);
+        EXPECT_EQ(sum(t.rig.chip(chip), 0x5E), 0) << "checksums are renewed even after a difference";
+    }
+    for (int i = 0; i < 0x40; ++i) EXPECT_EQ(t.rig.chip(3)[i], 0) << "the VLAN store is cleared all the same";
+}
+
+TEST(WriteDefaults, WithoutAVlanEepromOnlyThePresenceTestWritesOnBus3) {
+    Started t(customisedSwitch(false));
+    ASSERT_TRUE(t.ok);
+    t.rig.sim.setTracing(true);
+    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 0);
+    // With nothing on the bus the trace shows only the refused device
+    // addresses: a write is START, A6, STOP right after the previous STOP
+    // (its polls then repeat START, A6), a read is START, A6, START, A7.
+    const auto& t3 = t.rig.sim.trace(3);
+    const BusEvent start{BusEvent::Start}, stop{BusEvent::Stop};
+    const BusEvent a6{BusEvent::ByteSent, 0xA6, false}, a7{BusEvent::ByteSent, 0xA7, false};
+    size_t writes = 0, reads = 0;
+    for (size_t i = 0; i + 3 < t3.size(); ++i) {
+        const bool fresh = i == 0 || t3[i - 1] == stop;
+        if (!fresh || t3[i] != start || t3[i + 1] != a6) continue;
+        writes += t3[i + 2] == stop;
+        reads += t3[i + 2] == start && t3[i + 3] == a7;
+    }
+    EXPECT_EQ(writes, 1u) << "the presence test's byte only";
+    EXPECT_EQ(reads, 2u) << "the presence test reads its byte before and after";
+}
+
+TEST(WriteDefaults, AChecksumThatCannotBeWrittenIsAFailure) {
+    // Every default byte reads back equal, but the chip keeps a checksum that
+    // does not match them: the chip would reject its EEPROM.
+    SimState s = factoryFreshSwitch(8);
+    s.writeProtect.push_back({0, 0x5E, 0x5E});
+    Started t(s);
+    ASSERT_TRUE(t.ok);
+    Bank& defaults = t.images().DefaultImage[0];
+    defaults[0x02] = 0x20;                 // other than the chip's, so the checksum must change
+    defaults[0x5E] = t.rig.chip(0)[0x5E];  // equal to the checksum the chip keeps
+    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 1);
+    EXPECT_EQ(t.rig.chip(0)[0x02], 0x20);
+    EXPECT_NE(sum(t.rig.chip(0), 0x5E), 0);
+    EXPECT_EQ(t.images().ConfigImage[0][0x02], 0x20) << "the bytes did read back equal";
+}
+
+}  // namespace
+}  // namespace morvale::testing
