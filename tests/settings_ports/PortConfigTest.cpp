@@ -111,68 +111,70 @@ TEST(PortConfigGrid, UpAndDownMoveByRowsAndColumns) {
 
 // ---------------------------------------------------------------- page turns
 
+struct TurnCase {
+    const char* name;
+    std::string keys;  // after port 1's full duplex was turned off and NEXTPAGE selected
+    int page;
+    bool duplexRow;
+    int selectedCol;  // the highlighted button on row 24
+    int itemCount;
+};
+
 TEST(PortConfigPages, TurnsKeepTheSelectionOnTheButtonPressed) {
-    PortConfigRig r(switchWith(24, true));
-    ASSERT_TRUE(r.started);
-    MemoryConsole& con = r.console();
-
-    // Port 1's full duplex off on page 0, then NEXTPAGE (three Backspaces from item 0).
-    r.run(repeat('\t', 19) + " \t\t\t\r");
-    EXPECT_EQ(r.rig.app.ports.portPage, 1);
-    EXPECT_EQ(con.textAt(6, 22, 10), "Port 9-16 ");
-    EXPECT_EQ(con.textAt(6, cellColumn(1), 5), "  9  ");
-    EXPECT_EQ(con.textAt(6, cellColumn(8), 5), " 16  ");
-    EXPECT_EQ(con.textAt(10, 1, 45), std::string(45, ' '));
-    EXPECT_TRUE(highlighted(con, 24, 40));
-    EXPECT_FALSE(highlighted(con, 24, 30));
-    EXPECT_EQ(r.screen().itemCount, 22);
-
-    // NEXTPAGE again: page 2, the selection still on NEXTPAGE.
-    r.run("\r");
-    EXPECT_EQ(con.textAt(6, 22, 10), "Port 17-24");
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(con.textAt(6, cellColumn(k), 5), " " + std::to_string(16 + k) + "  ");
-    EXPECT_TRUE(highlighted(con, 24, 40));
-    EXPECT_EQ(r.screen().itemCount, 22);
-
-    // NEXTPAGE on the last page changes nothing.
-    r.run("\r");
-    EXPECT_EQ(r.rig.app.ports.portPage, 2);
-    EXPECT_EQ(con.textAt(6, 22, 10), "Port 17-24");
-    EXPECT_TRUE(highlighted(con, 24, 40));
-
-    // Backspace to PREPAGE, back to page 1 and page 0.
-    r.run("\b\r");
-    EXPECT_EQ(con.textAt(6, 22, 10), "Port 9-16 ");
-    EXPECT_TRUE(highlighted(con, 24, 30));
-    r.run("\r");
-    EXPECT_EQ(r.rig.app.ports.portPage, 0);
-    EXPECT_EQ(con.textAt(6, 22, 10), "Port 1-8  ");
-    EXPECT_EQ(con.textAt(6, cellColumn(1), 5), "  1  ");
-    EXPECT_EQ(con.textAt(10, 1, 14), "Full Duplex : ");
-    EXPECT_EQ(con.textAt(10, 33, 5), Off);  // as last set on page 0
-    EXPECT_EQ(con.textAt(10, 39, 5), On);
-    EXPECT_TRUE(highlighted(con, 24, 30));
-    EXPECT_EQ(r.screen().itemCount, 25);
-
-    // PREPAGE on page 0 changes nothing; Tab still walks PREPAGE -> NEXTPAGE -> APPLY.
-    r.run("\r\t\t");
-    EXPECT_EQ(r.rig.app.ports.portPage, 0);
-    EXPECT_TRUE(highlighted(con, 24, 50));
+    const TurnCase cases[] = {
+        {"no turn yet", "", 0, true, 40, 25},
+        {"NEXTPAGE from page 0 removes the Full Duplex row", "\r", 1, false, 40, 22},
+        {"NEXTPAGE from page 1", "\r\r", 2, false, 40, 22},
+        {"NEXTPAGE on the last page changes nothing", "\r\r\r", 2, false, 40, 22},
+        {"PREPAGE from page 2", "\r\r\r\b\r", 1, false, 30, 22},
+        {"PREPAGE back to page 0 restores the row", "\r\r\r\b\r\r", 0, true, 30, 25},
+        {"PREPAGE on page 0 changes nothing", "\r\r\r\b\r\r\r", 0, true, 30, 25},
+        {"the buttons follow the restored row", "\r\r\r\b\r\r\t\t", 0, true, 50, 25},
+        {"the buttons follow the security row", "\r\t", 1, false, 50, 22},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortConfigRig r(switchWith(24, true));
+        ASSERT_TRUE(r.started);
+        r.run(repeat('\t', 19) + " \t\t\t" + c.keys);
+        MemoryConsole& con = r.console();
+        EXPECT_EQ(r.rig.app.ports.portPage, c.page);
+        const char* captions[] = {"Port 1-8  ", "Port 9-16 ", "Port 17-24"};
+        EXPECT_EQ(con.textAt(6, 22, 10), captions[c.page]);
+        for (int k = 1; k <= 8; ++k) {
+            const int port = c.page * 8 + k;
+            EXPECT_EQ(con.textAt(6, cellColumn(k), 5), (port < 10 ? "  " : " ") + std::to_string(port) + "  ");
+        }
+        if (c.duplexRow) {
+            EXPECT_EQ(con.textAt(10, 1, 14), "Full Duplex : ");
+            EXPECT_EQ(con.textAt(10, 24, 5), On);   // a cell change leaves its header alone
+            EXPECT_EQ(con.textAt(10, 33, 5), Off);  // as last set on page 0
+            EXPECT_EQ(con.textAt(10, 39, 5), On);
+        } else {
+            EXPECT_EQ(con.textAt(10, 1, 45), std::string(45, ' '));
+        }
+        for (int col : {30, 40, 50, 60}) EXPECT_EQ(highlighted(con, 24, col), col == c.selectedCol) << col;
+        EXPECT_EQ(r.screen().itemCount, c.itemCount);
+        EXPECT_EQ(con.textAt(24, 30, 7), "PREPAGE");
+        EXPECT_EQ(con.textAt(24, 40, 8), "NEXTPAGE");
+    }
 }
 
 TEST(PortConfigPages, EachPageShowsItsOwnChip) {
     // Flow control on for port 9 (chip 1, k 0) and port 24 (chip 2, k 7) only.
-    PortConfigRig r(switchWith(24, true, {{1, 0x20, 0x01}, {2, 0x2E, 0x01}}));
-    ASSERT_TRUE(r.started);
-    MemoryConsole& con = r.console();
-    r.run("\b\b\b");
-    EXPECT_EQ(con.textAt(8, cellColumn(1), 5), Off);
-    r.run("\r");
-    EXPECT_EQ(con.textAt(8, cellColumn(1), 5), On);
-    EXPECT_EQ(con.textAt(8, cellColumn(8), 5), Off);
-    r.run("\r");
-    EXPECT_EQ(con.textAt(8, cellColumn(1), 5), Off);
-    EXPECT_EQ(con.textAt(8, cellColumn(8), 5), On);
+    const struct {
+        const char* keys;
+        const char* port1;
+        const char* port8;
+    } cases[] = {{"", Off, Off}, {"\r", On, Off}, {"\r\r", Off, On}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PortConfigRig r(switchWith(24, true, {{1, 0x20, 0x01}, {2, 0x2E, 0x01}}));
+        ASSERT_TRUE(r.started);
+        r.run(std::string("\b\b\b") + c.keys);
+        EXPECT_EQ(r.console().textAt(8, cellColumn(1), 5), c.port1);
+        EXPECT_EQ(r.console().textAt(8, cellColumn(8), 5), c.port8);
+    }
 }
 
 TEST(PortConfigPages, PageSurvivesLeavingAndFactoryResetGoesBackToPageZero) {
@@ -258,44 +260,62 @@ TEST(PortConfigSecurity, HeaderKeepsOnlyPortsWithStaticMacEntries) {
     ASSERT_TRUE(r.started);
     const uint64_t before = r.rig.clock.nowMs();
     r.console().pushScan(Scan::Down);  // to the security header
-    r.run(" ");
+    r.console().pushKeys(" ");
+    r.run(repeat('\t', 14) + "\r");  // then APPLY
     MemoryConsole& con = r.console();
     for (int k = 1; k <= 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(con.textAt(9, cellColumn(k), 5), (k == 2 || k == 5) ? On : Off);
     }
     EXPECT_EQ(con.textAt(9, 24, 5), Off);
-    EXPECT_TRUE(highlighted(con, 9, 24));
-    EXPECT_EQ(con.statusMessages(), std::vector<std::string>{NoMacMessage});
-    EXPECT_GE(r.rig.clock.nowMs() - before, 2000u);
+    EXPECT_EQ(con.statusMessages(), (std::vector<std::string>{NoMacMessage, "Applying.......", "OK !"}));
+    EXPECT_GE(r.rig.clock.nowMs() - before, 3000u);
     EXPECT_EQ(con.textAt(25, 1, 74), std::string(74, ' '));
 
-    // APPLY stores exactly those two.
-    con.clearStatusMessages();
-    r.run(repeat('\t', 14) + "\r");
+    // APPLY stored exactly those two.
     const auto chip0 = r.rig.chip(0);
     for (unsigned k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(chip0[0x21 + 2 * k], (k == 1 || k == 4) ? 0x4F : 0x0F);
     }
-    EXPECT_EQ(con.statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
 }
 
-TEST(PortConfigSecurity, HeaderWithEveryPortKnownStaysOnWithoutMessage) {
+TEST(PortConfigSecurity, RefusalWaitsTwoSecondsWithTheHeaderSelected) {
+    SimState state = switchWith(24, true);
+    putStaticMacTable(state, 3, {{1, 1, 0x22}});
+    PortConfigRig r(std::move(state));
+    ASSERT_TRUE(r.started);
+    const uint64_t before = r.rig.clock.nowMs();
+    r.console().pushScan(Scan::Down);
+    r.run(" ");
+    EXPECT_EQ(r.console().statusMessages(), std::vector<std::string>{NoMacMessage});
+    EXPECT_GE(r.rig.clock.nowMs() - before, 2000u);
+    EXPECT_LT(r.rig.clock.nowMs() - before, 3000u);
+    EXPECT_TRUE(highlighted(r.console(), 9, 24));
+    EXPECT_EQ(r.console().textAt(9, 24, 5), Off);
+    EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
+}
+
+TEST(PortConfigSecurity, HeaderWithEveryPortKnownActsOnTheWholeRow) {
     SimState state = switchWith(8, true);
     std::vector<MacEntry> entries;
     for (uint8_t p = 0; p < 8; ++p) entries.push_back({p, p, static_cast<uint8_t>(p + 1)});
     putStaticMacTable(state, 1, entries);
-    PortConfigRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    r.console().pushScan(Scan::Down);
-    r.run(" ");
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(r.console().textAt(9, cellColumn(k), 5), On);
-    EXPECT_EQ(r.console().textAt(9, 24, 5), On);
-    EXPECT_TRUE(r.console().statusMessages().empty());
-    // Off again clears the whole row.
-    r.run(" ");
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(r.console().textAt(9, cellColumn(k), 5), Off);
+    const struct {
+        const char* keys;
+        const char* cells;
+    } cases[] = {{" ", On}, {"  ", Off}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PortConfigRig r{SimState(state)};
+        ASSERT_TRUE(r.started);
+        r.console().pushScan(Scan::Down);
+        r.run(c.keys);
+        for (int k = 1; k <= 8; ++k) EXPECT_EQ(r.console().textAt(9, cellColumn(k), 5), c.cells) << k;
+        EXPECT_EQ(r.console().textAt(9, 24, 5), c.cells);
+        EXPECT_EQ(r.console().textAt(8, cellColumn(1), 5), Off);
+        EXPECT_TRUE(r.console().statusMessages().empty());
+    }
 }
 
 struct CellCase {
@@ -320,21 +340,18 @@ TEST(PortConfigSecurity, CellIsAllowedOnlyForItsOwnPort) {
         SCOPED_TRACE(c.name);
         PortConfigRig r{SimState(state)};
         ASSERT_TRUE(r.started);
-        r.run("\b\b\b" + repeat('\r', c.page));
+        // NEXTPAGE (item 22 on page 0, 19 on the others) is three items before item 0.
         const int item = 9 + c.column;
-        r.console().clearStatusMessages();
-        // From NEXTPAGE (item 22 on page 0, 19 otherwise) Tab round to the cell.
-        const int from = c.page == 0 ? 22 : 19;
-        const int count = c.page == 0 ? 25 : 22;
-        r.run(repeat('\t', count - from + item) + " ");
+        r.console().pushKeys("\b\b\b" + repeat('\r', c.page) + repeat('\t', 3 + item) + " ");
+        // Then a flow-control cell, which is never checked.
+        r.console().pushScan(Scan::Up);
+        r.run(" ");
         EXPECT_EQ(r.console().textAt(9, cellColumn(c.column), 5), c.allowed ? On : Off);
         EXPECT_EQ(r.console().statusMessages(),
                   c.allowed ? std::vector<std::string>{} : std::vector<std::string>{NoMacMessage});
-        EXPECT_TRUE(highlighted(r.console(), 9, cellColumn(c.column)));
-        // Flow-control cells are never checked.
-        r.console().pushScan(Scan::Up);
-        r.run(" ");
         EXPECT_EQ(r.console().textAt(8, cellColumn(c.column), 5), On);
+        EXPECT_TRUE(highlighted(r.console(), 8, cellColumn(c.column)));
+        EXPECT_FALSE(highlighted(r.console(), 9, cellColumn(c.column)));
     }
 }
 
@@ -382,28 +399,23 @@ TEST(PortConfigHeaders, HeaderSetsAndClearsItsRowOnly) {
     PortConfigRig r(switchWith(16, true));
     ASSERT_TRUE(r.started);
     MemoryConsole& con = r.console();
-    r.run(" ");  // flow header on
+    con.pushKeys(" ");  // flow header on
+    con.pushScan(Scan::Down);
+    con.pushScan(Scan::Down);
+    con.pushKeys(" ");   // full-duplex header (on at entry) off: its two cells only
+    con.pushKeys("\t ");  // port 1's full duplex on again; the header stays off
+    r.run("\t\t\t\t\r");  // APPLY
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(con.textAt(8, cellColumn(k), 5), On);
+    EXPECT_EQ(con.textAt(8, 24, 5), On);
     EXPECT_EQ(con.textAt(9, cellColumn(1), 5), Off);
-    EXPECT_TRUE(highlighted(con, 8, 24));
-
-    // Full-duplex header (on at entry) off: its two cells only.
-    r.console().pushScan(Scan::Down);
-    r.console().pushScan(Scan::Down);
-    r.run(" ");
     EXPECT_EQ(con.textAt(10, 24, 5), Off);
-    EXPECT_EQ(con.textAt(10, 33, 5), Off);
+    EXPECT_EQ(con.textAt(10, 33, 5), On);
     EXPECT_EQ(con.textAt(10, 39, 5), Off);
     EXPECT_EQ(con.textAt(10, 45, 5), "     ");
+    EXPECT_EQ(con.statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
 
-    // A cell change leaves its header alone.
-    r.run("\t ");
-    EXPECT_EQ(con.textAt(10, 33, 5), On);
-    EXPECT_EQ(con.textAt(10, 24, 5), Off);
-
-    // APPLY: flow bits of chip 0 set, full duplex of port 1 on, port 2 off,
-    // ports 3..8 untouched (the header acts on the shown cells only).
-    r.run("\t\t\t\t\r");
+    // Flow bits of chip 0 set; full duplex of port 2 off, ports 3..8 untouched
+    // (the header acts on the shown cells only); chip 1 unchanged.
     const auto chip0 = r.rig.chip(0);
     for (unsigned k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
@@ -462,11 +474,9 @@ TEST(PortConfigApply, EightPortUnitStoresTheLastCellsAndKeepsOtherBits) {
 TEST(PortConfigApply, ChangesOnEveryVisitedPageReachTheirChips) {
     PortConfigRig r(switchWith(24, false));
     ASSERT_TRUE(r.started);
-    // Page 0: flow port 1; NEXTPAGE; page 1: flow port 16; NEXTPAGE; page 2: flow header.
-    // Sense line 1: PREPAGE 18, NEXTPAGE 19, APPLY 20, EXIT 21.
-    r.run("\t \b\b\b\b\r");
-    r.run(repeat('\t', 3 + 8) + " " + repeat('\t', 11) + "\r");
-    r.run("\t\t\t \b\b\r");
+    // Page 0: flow port 1; NEXTPAGE; page 1: flow port 16; NEXTPAGE; page 2: flow header; APPLY.
+    // Sense line 1: PREPAGE 18, NEXTPAGE 19, APPLY 20, EXIT 21 on every page.
+    r.run("\t \b\b\b\b\r" + repeat('\t', 3 + 8) + " " + repeat('\t', 11) + "\r" + "\t\t\t \b\b\r");
     EXPECT_EQ(r.console().statusMessages().back(), "OK !");
     for (unsigned k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
@@ -494,14 +504,12 @@ TEST(PortConfigApply, WriteFailuresReportApplyDataFail) {
         PortConfigRig r(std::move(state));
         ASSERT_TRUE(r.started);
         // The flow header turned on on every page, then APPLY from page 2.
-        r.run(" \b\b\b\r");
-        r.run("\t\t\t \b\b\b\r");
         const uint64_t start = r.rig.clock.nowMs();
-        r.run("\t\t\t \b\b\r");
+        r.run(" \b\b\b\r" "\t\t\t \b\b\b\r" "\t\t\t \b\b\r");
         EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
         EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
         // The image keeps the new values even so.
-        EXPECT_EQ(r.rig.app.link.bank(0)[0x20] & 0x01, 0x01);
+        for (int chip = 0; chip < 3; ++chip) EXPECT_EQ(r.rig.app.link.bank(chip)[0x2E] & 0x01, 0x01) << chip;
     }
 }
 

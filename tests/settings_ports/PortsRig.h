@@ -30,10 +30,18 @@ struct ChipByte {
     uint8_t value;
 };
 
+// A factory-fresh switch with the given bytes changed; the checksums of the
+// changed chips are renewed, as a switch configured through this system has them.
 inline SimState switchWith(int ports, bool fullDuplex, const std::vector<ChipByte>& bytes = {},
                            bool vlanEeprom = true) {
     SimState state = factoryFreshSwitch(ports, vlanEeprom, fullDuplex);
     for (const ChipByte& b : bytes) (*state.buses[b.chip])[b.address] = b.value;
+    for (const ChipByte& b : bytes) {
+        auto& eeprom = *state.buses[b.chip];
+        uint8_t sum = 0;
+        for (unsigned a = 0; a < 0x5E; ++a) sum = static_cast<uint8_t>(sum + eeprom[a]);
+        eeprom[0x5E] = static_cast<uint8_t>(-sum);
+    }
     return state;
 }
 

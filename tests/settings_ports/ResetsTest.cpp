@@ -92,7 +92,13 @@ TEST(FactoryReset, ReadBackFailureOnChipOneLeavesTheImageUnchanged) {
     EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Factory reset ......", "Factory reset fail !"}));
     EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
     EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
-    EXPECT_EQ(r.rig.app.link.images.ConfigImage, before);
+    // No read-back byte reaches the image; only the checksum bytes follow
+    // the chips, renewed by the checksum update.
+    for (int c = 0; c < 4; ++c)
+        for (unsigned a = 0; a < 256; ++a)
+            if (a != 0x5E) {
+                EXPECT_EQ(r.rig.app.link.bank(c)[a], before[c][a]) << c << " " << a;
+            }
     // Chip 0 was written all the same; the Port Configuration page stays.
     EXPECT_EQ(r.rig.chip(0)[0x20], 0x00);
     EXPECT_EQ(r.rig.chip(1)[0x10], 0x77);

@@ -21,8 +21,9 @@ struct TrunkRig : StartedRig {
         console().pushKeys(keys);
         rig.run(screen());
     }
-    // Space on the given groups (0-based), then APPLY (two Backspaces from item 0 reach it).
-    void applyWith(const std::vector<int>& groups, const std::string& dialogKeys = "") {
+    // One visit: Space on the given groups (0-based), APPLY, the dialog keys,
+    // then Esc leaves the screen (unless the keys are to end inside the dialog).
+    void applyWith(const std::vector<int>& groups, const std::string& dialogKeys = "", bool leave = true) {
         std::string keys;
         int at = 0;
         for (int g : groups) {
@@ -31,6 +32,7 @@ struct TrunkRig : StartedRig {
         }
         const int count = screen().itemCount;
         keys += repeat('\t', count - 2 - at) + "\r" + dialogKeys;
+        if (leave) keys += "\x1b";
         run(keys);
     }
     TrunkSettings& trunks() { return rig.app.trunks; }
@@ -315,7 +317,7 @@ TEST(TrunkApply, DialogOpensOnNo) {
     (*state.buses[3])[0] = 0x01;
     TrunkRig r(std::move(state));
     ASSERT_TRUE(r.started);
-    r.applyWith({});  // the keys end inside the dialog
+    r.applyWith({}, "", false);  // the keys end inside the dialog
     MemoryConsole& con = r.console();
     EXPECT_EQ(con.textAt(9, 10, 64), std::string(64, '*'));
     EXPECT_EQ(con.textAt(11, 10, 64), "* If you apply trunking data, system will reset VLAN setting.  *");
