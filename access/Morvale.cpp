@@ -1,6 +1,8 @@
 #include "access/Morvale.h"
 
 #include "access/DefaultsFile.h"
+#include "platform/PpdevPort.h"
+#include "platform/Termination.h"
 #include "ui/ModelSetup.h"
 
 namespace morvale {
@@ -68,11 +70,26 @@ void Morvale::bindCallbacks() {
 
 bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {
     loadDefaultsFile(link.images.DefaultImage, defaultsPath);  // result deliberately unused
-    if (!probe.probeSwitch(requestedBase)) {
-        probe.restoreResetLines();
-        return false;
+
+    // Every way out of a failed probe gives the reset lines back as they were.
+    auto giveBackResetLines = [this] {
+        try {
+            probe.restoreResetLines();
+        } catch (const PortError&) {
+            // A port that fails now cannot be given back; the first error is the one to report.
+        }
+    };
+    try {
+        if (probe.probeSwitch(requestedBase)) return true;
+    } catch (const ProgramExit& exit) {
+        giveBackResetLines();
+        throw ProgramExit{exit.status, true};  // nothing left to pulse
+    } catch (...) {
+        giveBackResetLines();
+        throw;
     }
-    return true;
+    giveBackResetLines();
+    return false;
 }
 
 void Morvale::setupScreens() {

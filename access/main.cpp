@@ -44,6 +44,14 @@ int runOn(PortIo& io, const CommandLine& options) {
         console.end();
         if (!exit.switchReleased) app.link.port.pulseSwitchReset();
         return exit.status;
+    } catch (const PortError&) {
+        console.end();
+        // The port may be unusable by now; the error that got us here is the one to report.
+        try {
+            app.link.port.pulseSwitchReset();
+        } catch (const PortError&) {
+        }
+        throw;
     } catch (...) {
         console.end();
         app.link.port.pulseSwitchReset();
