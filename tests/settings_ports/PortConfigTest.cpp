@@ -202,6 +202,28 @@ TEST(PortConfigPages, PageSurvivesLeavingAndFactoryResetGoesBackToPageZero) {
     EXPECT_EQ(r.screen().itemCount, 25);
 }
 
+TEST(PortConfigPages, EntryBuildsTheLayoutOfThePageHeld) {
+    // Whatever left the page where it is, the screen opens in its layout.
+    const struct {
+        int page;
+        const char* caption;
+        bool duplexRow;
+        int itemCount;
+    } cases[] = {{1, "Port 9-16 ", false, 22}, {2, "Port 17-24", false, 22}, {0, "Port 1-8  ", true, 25}};
+    PortConfigRig r(switchWith(24, true));
+    ASSERT_TRUE(r.started);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        r.rig.app.ports.portPage = static_cast<uint8_t>(c.page);
+        r.run("\b\b\b\b");  // EXIT, APPLY, NEXTPAGE, PREPAGE
+        EXPECT_EQ(r.console().textAt(6, 22, 10), c.caption);
+        EXPECT_EQ(r.console().textAt(10, 1, 14), c.duplexRow ? "Full Duplex : " : std::string(14, ' '));
+        EXPECT_EQ(r.screen().itemCount, c.itemCount);
+        EXPECT_TRUE(highlighted(r.console(), 24, 30));
+        r.run("\x1b");
+    }
+}
+
 // ---------------------------------------------------------------- fill
 
 struct FillCase {
