@@ -42,11 +42,18 @@ std::string macText(const std::array<uint8_t, 6>& mac) {
 const std::string NoPort = "[  ]";
 const std::string NoMac = "[  :  :  :  :  :  ]";
 
-// Shows the screen, types nothing, then puts `rows` into the fields (every
-// other field blank) with APPLY selected, as a user would leave them.
+// Shows the screen and selects APPLY (Up from the first row to EXIT, then
+// back one), then puts `rows` into the fields (every other field blank), as a
+// user would leave them.
 void enterRows(SystemRig& s, const std::vector<Row>& rows) {
+    if (s.staticMac().currentItem != 0) {  // leave an earlier visit first
+        s.console().pushKeys(Esc);
+        s.rig.run(s.staticMac());
+    }
+    s.console().pushKeys(keys({Up, Backspace}));
     s.rig.run(s.staticMac());
     Screen& screen = s.staticMac();
+    ASSERT_EQ(screen.currentItem, ApplyItem);
     for (int e = 0; e < 20; ++e) {
         screen.items[2 * e].value.text = NoPort;
         screen.items[2 * e + 1].value.text = NoMac;
@@ -55,7 +62,6 @@ void enterRows(SystemRig& s, const std::vector<Row>& rows) {
         screen.items[2 * r.entry].value.text = "[" + r.port + "]";
         screen.items[2 * r.entry + 1].value.text = "[" + r.mac + "]";
     }
-    screen.markedItem = screen.currentItem = ApplyItem;
 }
 
 void apply(SystemRig& s) { s.rig.app.staticMac.applyStaticMac(s.staticMac(), nullptr); }
@@ -216,11 +222,12 @@ TEST(StaticMacApply, TwoEntriesAfterFive) {
 }
 
 // Typed through the engine: a port, an address whose first octet is "a" and
-// a blank, then Up to EXIT, Backspace to APPLY and Enter.
+// a blank (Right passes the blank and the separator), then Up to EXIT,
+// Backspace to APPLY and Enter.
 TEST(StaticMacApply, TypedRowIsStoredAndShownAgain) {
     SystemRig s(unitWith(16));
     ASSERT_TRUE(s.started);
-    s.console().pushKeys(keys({"3", Enter, "a", Right, Right, "1122334455", Enter, Up, Backspace, Enter, Esc}));
+    s.console().pushKeys(keys({"3", Enter, "a", Right, "1122334455", Enter, Up, Backspace, Enter, Esc}));
     s.rig.run(s.staticMac());
     EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying.......", "OK !"}));
     expectTable(s, {{2, 2, {0x0A, 0x11, 0x22, 0x33, 0x44, 0x55}}});

@@ -147,14 +147,18 @@ TEST(SystemConfigApply, ProtectedBytesFail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(24, {}, {c.protect}));
+        // Aging disabled at 3 minutes; APPLY enables it at 2, changing both bytes.
+        std::vector<EepromByte> bytes;
+        for (int chip = 0; chip < 3; ++chip) {
+            bytes.push_back({chip, 0x00, 0x08});
+            bytes.push_back({chip, 0x02, 0x99});
+        }
+        SystemRig s(unitWith(24, bytes, {c.protect}));
         ASSERT_TRUE(s.started);
-        s.console().pushKeys(keys({Space, Tab, Enter}));  // disable: byte 0 changes, time stays
-        s.console().pushKeys(keys({Backspace, Space, Tab, "2", Enter, Enter}));  // enable, 2 minutes
+        s.console().pushKeys(keys({Space, Tab, "2", Enter, Enter}));
         s.rig.run(s.systemConfig());
 
-        EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying ......   ", "Apply data fail !",
-                                                          "Applying ......   ", "Apply data fail !"}));
+        EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying ......   ", "Apply data fail !"}));
         EXPECT_EQ(s.rig.app.link.bank(0)[0x00], 0x18);
         EXPECT_EQ(s.rig.app.link.bank(0)[0x02], 102);
         const auto unprotected = s.rig.chip(c.protect.bus == 0 ? 1 : 0);
