@@ -1,0 +1,430 @@
+# End-to-end harness: runs the built morvale in a detached 80 x 25 tmux
+# session against a simulated switch and reads the screen back.
+#
+#   source "$(dirname "$0")/lib.sh" "$@"     # $1 = morvale, $2 = morvale-sim
+#
+# Every script gets its own temporary directory ($WORK, also the program's
+# working directory) and its own tmux server; both go away at exit.
+
+set -u
+
+if [ $# -lt 2 ]; then
+    echo "usage: bash $0 PATH-OF-MORVALE PATH-OF-MORVALE-SIM" >&2
+    exit 2
+fi
+MORVALE=$(realpath "$1")
+MORVALE_SIM=$(realpath "$2")
+for tool in "$MORVALE" "$MORVALE_SIM"; do
+    [ -x "$tool" ] || { echo "not an executable: $tool" >&2; exit 2; }
+done
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 2; }
+command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 2; }
+
+E2E_NAME=$(basename "$0" .sh)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
+E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_SESSION=t
+E2E_CHECKS=0
+
+# The server reads this when it starts: no status bar (all 25 rows are the
+# pane's) and a terminal type with colours.
+cat >"$WORK/tmux.conf" <<'EOF'
+set -g status off
+set -g default-terminal "xterm-256color"
+set -g escape-time 0
+EOF
+
+tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@"; }
+
+e2e_cleanup() {
+    tm kill-server >/dev/null 2>&1
+    if [ -n "${E2E_KEEP:-}" ]; then
+        echo "kept $WORK" >&2
+    else
+        rm -rf "$WORK"
+    fi
+}
+trap e2e_cleanup EXIT
+
+# ---------------------------------------------------------------- reporting
+
+# fail MESSAGE: prints the message and the screen, ends the script.
+fail() {
+    echo "FAIL [$E2E_NAME]: $*" >&2
+    if tm has-session -t "$E2E_SESSION" 2>/dev/null; then
+        echo "---- screen ----" >&2
+        tm capture-pane -p -t "$E2E_SESSION" | nl -ba -w2 -s'|' >&2
+        echo "----------------" >&2
+    fi
+    exit 1
+}
+
+# pass MESSAGE: notes a check that held.
+pass() {
+    E2E_CHECKS=$((E2E_CHECKS + 1))
+    echo "ok   [$E2E_NAME] $*"
+}
+
+# step MESSAGE: a heading in the log.
+step() { echo "---- [$E2E_NAME] $*"; }
+
+expect_eq() {  # ACTUAL EXPECTED WHAT
+    [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"
+    pass "$3 = '$2'"
+}
+
+# --------------------------------------------------------------- the program
+
+# start_morvale ARG...: starts morvale ARG... in $WORK in a fresh session of
+# exactly 80 x 25; the exit status goes to $WORK/status. The pane's shell
+# stays (sleeping) after the program ends, so that what the program wrote
+# last can still be read.
+start_morvale() {
+    tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
+    rm -f "$WORK/status" "$WORK/status.tmp"
+    local cmd="cd $(printf %q "$WORK") && $(printf %q "$MORVALE")"
+    local a
+    for a in "$@"; do cmd+=" $(printf %q "$a")"; done
+    cmd+="; echo \$? > $(printf %q "$WORK/status.tmp"); mv $(printf %q "$WORK/status.tmp") $(printf %q "$WORK/status"); exec sleep 100000"
+    tm new-session -d -x 80 -y 25 -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
+    local size
+    size=$(tm display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
+    [ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+}
+
+# The pid of the morvale process in the pane (the pane's shell's child).
+morvale_pid() {
+    local shell
+    shell=$(tm display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+    pgrep -P "$shell" -f "$MORVALE" | head -n1
+}
+
+# screen: the whole screen, 25 lines.
+screen() { tm capture-pane -p -t "$E2E_SESSION"; }
+
+# screen_row N: row N (1-based), padded to 80 columns.
+screen_row() {
+    screen | awk -v n="$1" 'NR == n { printf "%-80s\n", $0; found = 1 } END { if (!found) printf "%80s\n", "" }'
+}
+
+# text_at ROW COL LEN: the LEN characters from column COL (1-based) of ROW.
+text_at() {
+    local row
+    row=$(screen_row "$1")
+    printf '%s\n' "${row:$(($2 - 1)):$3}"
+}
+
+# assert_row N TEXT: row N contains TEXT.
+assert_row() {
+    local row
+    row=$(screen_row "$1")
+    [[ "$row" == *"$2"* ]] || fail "row $1 does not contain '$2' (row is '${row%"${row##*[! ]}"}')"
+    pass "row $1 shows '$2'"
+}
+
+# assert_at ROW COL TEXT: TEXT stands at ROW, COL exactly.
+assert_at() {
+    local got
+    got=$(text_at "$1" "$2" "${#3}")
+    [ "$got" = "$3" ] || fail "at row $1 column $2: got '$got', expected '$3'"
+    pass "row $1 column $2 shows '$3'"
+}
+
+# assert_row_blank N: row N holds only spaces.
+assert_row_blank() {
+    local row
+    row=$(screen_row "$1")
+    [[ "$row" =~ ^\ *$ ]] || fail "row $1 is not blank: '$row'"
+}
+
+# assert_screen_lacks TEXT
+assert_screen_lacks() {
+    screen | grep -qF -- "$1" && fail "screen shows '$1'"
+    pass "screen does not show '$1'"
+}
+
+# wait_for TEXT [TIMEOUT]: polls the screen until TEXT appears.
+wait_for() {
+    local text=$1 timeout=${2:-10}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        screen | grep -qF -- "$text" && return 0
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$text'"
+        sleep 0.1
+    done
+}
+
+# wait_gone TEXT [TIMEOUT]: polls the screen until TEXT is no longer shown.
+wait_gone() {
+    local text=$1 timeout=${2:-10}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        screen | grep -qF -- "$text" || return 0
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$text' to go"
+        sleep 0.1
+    done
+}
+
+# wait_at ROW COL TEXT [TIMEOUT]: polls until TEXT stands at ROW, COL.
+wait_at() {
+    local timeout=${4:-10}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        [ "$(text_at "$1" "$2" "${#3}")" = "$3" ] && return 0
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$3' at row $1 column $2"
+        sleep 0.1
+    done
+}
+
+# wait_exit [TIMEOUT]: waits for the program to end; prints its exit status.
+wait_exit() {
+    local timeout=${1:-15}
+    local deadline=$((SECONDS + timeout))
+    while [ ! -s "$WORK/status" ]; do
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the program to end"
+        sleep 0.1
+    done
+    cat "$WORK/status"
+}
+
+# send KEY...: tmux key names (Up Down Left Right Tab BSpace Enter Escape
+# Space DC ...) or single characters.
+send() { tm send-keys -t "$E2E_SESSION" "$@"; }
+
+# type_text TEXT: literal characters.
+type_text() { tm send-keys -t "$E2E_SESSION" -l -- "$1"; }
+
+# escape: Esc alone; the caller waits for the screen it leads to before
+# sending more keys (a lone Esc is told apart by its pause).
+escape() { tm send-keys -t "$E2E_SESSION" Escape; }
+
+# The screen with its colours, as "ROW|COL|FG|BG|BLINK|TEXT" runs of equal
+# attributes (FG/BG: 0-15 or d for the terminal default; reverse applied).
+attribute_runs() {
+    tm capture-pane -p -e -t "$E2E_SESSION" | python3 -c "$E2E_PY_SGR"
+}
+
+# highlighted_text: the texts drawn black on light grey (the selected item,
+# text being typed), one per line as "ROW COL TEXT", status messages left out.
+highlighted_text() {
+    attribute_runs | awk -F'|' '$3 == "0" && $4 == "7" && $5 == "0" {
+        t = $6; sub(/ +$/, "", t); if (t != "") print $1, $2, t }'
+}
+
+# status_text: the text on row 25 in blinking status colours.
+status_text() {
+    attribute_runs | awk -F'|' '$1 == 25 && $4 == "7" && $5 == "1" { t = t $6 } END { print t }'
+}
+
+# assert_highlighted TEXT [ROW COL]: the one highlighted item is TEXT (at
+# ROW, COL when given).
+assert_highlighted() {
+    local got want
+    got=$(highlighted_text)
+    if [ $# -ge 3 ]; then want="$2 $3 $1"; else want=$1; fi
+    local lines
+    lines=$(printf '%s\n' "$got" | grep -c .)
+    if [ $# -ge 3 ]; then
+        [ "$got" = "$want" ] || fail "highlighted: got '$got', expected '$want'"
+    else
+        [ "$lines" = 1 ] && [ "${got#* * }" = "$1" ] || fail "highlighted: got '$got', expected '$1'"
+    fi
+    pass "'$1' is the highlighted item"
+}
+
+# wait_highlighted TEXT ROW COL [TIMEOUT]
+wait_highlighted() {
+    local timeout=${4:-10}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        [ "$(highlighted_text)" = "$2 $3 $1" ] && return 0
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
+        sleep 0.1
+    done
+}
+
+# wait_status TEXT [TIMEOUT]: waits for TEXT in status colours on row 25,
+# centred as the program centres it.
+wait_status() {
+    local text=$1 timeout=${2:-15}
+    local col=$(( (80 - ${#1}) / 2 ))
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        if [ "$(status_text)" = "$text" ] && [ "$(text_at 25 "$col" "${#text}")" = "$text" ]; then
+            pass "status line shows '$text' at column $col"
+            return 0
+        fi
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for status '$text' (row 25 is '$(screen_row 25)')"
+        sleep 0.05
+    done
+}
+
+# wait_status_clear [TIMEOUT]: waits until row 25 is blank again.
+wait_status_clear() {
+    local timeout=${1:-15}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        [[ "$(screen_row 25)" =~ ^\ *$ ]] && return 0
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the status line to clear"
+        sleep 0.1
+    done
+}
+
+# The model title of row 1: "Ostrel NXS-08PP Fast Ethernet Switch - SCREEN",
+# written at column (80 - length) / 2.
+title_col() {
+    local title="Ostrel NXS-08$1 Fast Ethernet Switch - $2"
+    echo $(( (80 - ${#title}) / 2 ))
+}
+assert_title() {  # PORTS(08|16|24|32) SCREEN-TITLE
+    local title="Ostrel NXS-08$1 Fast Ethernet Switch - $2"
+    assert_at 1 "$(title_col "$1" "$2")" "$title"
+}
+wait_title() {  # PORTS SCREEN-TITLE [TIMEOUT]
+    local title="Ostrel NXS-08$1 Fast Ethernet Switch - $2"
+    wait_at 1 "$(title_col "$1" "$2")" "$title" "${3:-10}"
+}
+
+# ------------------------------------------------------ the simulated switch
+
+sim_create() {  # FILE [OPTION...]
+    "$MORVALE_SIM" create "$@" >"$WORK/sim-create.out" 2>&1 || fail "morvale-sim create $*: $(cat "$WORK/sim-create.out")"
+}
+sim_show() { "$MORVALE_SIM" show "$1"; }
+
+# show_line FILE PREFIX: the line of `morvale-sim show FILE` starting PREFIX.
+show_line() {
+    local out
+    out=$("$MORVALE_SIM" show "$1") || fail "morvale-sim show $1 failed: $out"
+    printf '%s\n' "$out" | grep -F -- "$2" | head -n1
+}
+assert_show() {  # FILE EXACT-LINE
+    local out
+    out=$("$MORVALE_SIM" show "$1") || fail "morvale-sim show $1 failed: $out"
+    printf '%s\n' "$out" | grep -qxF -- "$2" || fail "show $1 lacks the line '$2'; it says:
+$out"
+    pass "show: $2"
+}
+
+# state_key FILE KEY: the value of KEY in the state file (last one wins).
+state_key() {
+    awk -v k="$2" '{ sub(/#.*/, "") } $1 == k { v = $2 } END { print v }' "$1"
+}
+
+# Bytes of the EEPROM on a bus.
+get_byte() { python3 -c "$E2E_PY_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
+get_bytes() { python3 -c "$E2E_PY_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
+set_byte() { python3 -c "$E2E_PY_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
+fix_checksum() { python3 -c "$E2E_PY_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
+dump_bus() { python3 -c "$E2E_PY_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
+
+# ------------------------------------------------------------- python helpers
+
+E2E_PY_SGR=$(cat <<'PY'
+# Reads `capture-pane -p -e` output; prints runs of equal attributes as
+# ROW|COL|FG|BG|BLINK|TEXT with reverse video applied.
+import re, sys
+BASIC = {0: 0, 1: 4, 2: 2, 3: 6, 4: 1, 5: 5, 6: 3, 7: 7}   # ANSI -> PC colour number
+def pc(ansi):
+    return BASIC[ansi % 8] + (8 if ansi >= 8 else 0)
+seq = re.compile(r'\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-Za-z]|\x1b.')
+for row, line in enumerate(sys.stdin.read().split('\n')[:25], start=1):
+    fg = bg = 'd'; blink = rev = False
+    runs = []; col = 1; pos = 0
+    def put(text):
+        global col
+        if not text: return
+        f, b = (bg, fg) if rev else (fg, bg)
+        if rev:
+            f = 0 if f == 'd' else f
+            b = 7 if b == 'd' else b
+        key = (str(f), str(b), '1' if blink else '0')
+        if runs and runs[-1][1] == key and runs[-1][0] + len(runs[-1][2]) == col:
+            runs[-1][2] += text
+        else:
+            runs.append([col, key, text])
+        col += len(text)
+    for m in seq.finditer(line):
+        put(line[pos:m.start()]); pos = m.end()
+        if m.group(1) is None: continue
+        codes = [int(c) if c else 0 for c in re.split('[;:]', m.group(1))] if m.group(1) else [0]
+        i = 0
+        while i < len(codes):
+            c = codes[i]
+            if c == 0: fg = bg = 'd'; blink = rev = False
+            elif c == 5 or c == 6: blink = True
+            elif c == 25: blink = False
+            elif c == 7: rev = True
+            elif c == 27: rev = False
+            elif 30 <= c <= 37: fg = pc(c - 30)
+            elif 90 <= c <= 97: fg = pc(c - 90 + 8)
+            elif c == 39: fg = 'd'
+            elif 40 <= c <= 47: bg = pc(c - 40)
+            elif 100 <= c <= 107: bg = pc(c - 100 + 8)
+            elif c == 49: bg = 'd'
+            elif c in (38, 48) and i + 1 < len(codes):
+                if codes[i + 1] == 5 and i + 2 < len(codes):
+                    n = codes[i + 2]; v = pc(n) if n < 16 else 'x%d' % n
+                    if c == 38: fg = v
+                    else: bg = v
+                    i += 2
+                elif codes[i + 1] == 2:
+                    i += 4
+            i += 1
+    put(line[pos:])
+    for c, key, text in runs:
+        print('%d|%d|%s|%s|%s|%s' % (row, c, key[0], key[1], key[2], text))
+PY
+)
+
+E2E_PY_STATE=$(cat <<'PY'
+# Reads and edits EEPROM bytes of a morvale-sim state file in place.
+#   get FILE BUS OFFSET [LAST]   hex byte(s)
+#   set FILE BUS OFFSET VALUE    (hex)
+#   checksum FILE BUS            byte 0x5e := two's complement of the sum of 0x00..0x5d
+#   dump FILE BUS                all 256 bytes
+import re, sys
+def load(path, bus):
+    lines = open(path).read().split('\n')
+    start = None
+    for i, l in enumerate(lines):
+        w = l.split('#')[0].split()
+        if len(w) == 2 and w[0] == 'bus' and int(w[1], 16) == bus:
+            start = i
+    if start is None:
+        sys.exit('no bus %d in %s' % (bus, path))
+    rows = {}
+    for i in range(start + 1, len(lines)):
+        w = lines[i].split('#')[0].split()
+        if not w: continue
+        m = re.fullmatch(r'([0-9a-fA-F]{2}):', w[0])
+        if not m: break
+        rows[int(m.group(1), 16)] = i
+        if len(rows) == 16: break
+    return lines, rows
+def row_bytes(lines, i):
+    return [int(b, 16) for b in lines[i].split('#')[0].split()[1:17]]
+def byte(lines, rows, off):
+    return row_bytes(lines, rows[off & 0xf0])[off & 15]
+def store(lines, rows, off, val):
+    i = rows[off & 0xf0]
+    b = row_bytes(lines, i); b[off & 15] = val & 0xff
+    lines[i] = '%02x: ' % (off & 0xf0) + ' '.join('%02x' % x for x in b)
+cmd, path, bus = sys.argv[1], sys.argv[2], int(sys.argv[3])
+lines, rows = load(path, bus)
+if cmd == 'get':
+    first = int(sys.argv[4], 16); last = int(sys.argv[5], 16) if len(sys.argv) > 5 else first
+    print(' '.join('%02x' % byte(lines, rows, a) for a in range(first, last + 1)))
+elif cmd == 'dump':
+    print(' '.join('%02x' % byte(lines, rows, a) for a in range(256)))
+else:
+    if cmd == 'set':
+        store(lines, rows, int(sys.argv[4], 16), int(sys.argv[5], 16))
+    elif cmd == 'checksum':
+        store(lines, rows, 0x5e, -sum(byte(lines, rows, a) for a in range(0x5e)))
+    else:
+        sys.exit('unknown command ' + cmd)
+    open(path, 'w').write('\n'.join(lines))
+PY
+)
