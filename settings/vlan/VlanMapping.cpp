@@ -61,6 +61,10 @@ void VlanSettings::vlanCellToggled(Screen& screen) {
     const int current = screen.currentItem;
     if (current < 1 || current > ports) return;
 
+    // The state the user gave the cell; marking every trunk port below must
+    // not undo a trunk port's own removal.
+    const bool member = screen.items[current].optionIndex == 1;
+
     // A VLAN being started (or left without any other member) gets every
     // trunk port of the switch.
     bool otherMember = false;
@@ -77,7 +81,6 @@ void VlanSettings::vlanCellToggled(Screen& screen) {
     // The toggled port's trunk group follows it in or out.
     const int p = current - 1;
     if (trunks_.trunkMember[p] != 1) return;
-    const bool member = screen.items[current].optionIndex == 1;
     const int first = p - p % 4;
     for (int m = 0; m < 4; ++m) {
         if (trunks_.trunkMember[first + m] != 1) continue;
