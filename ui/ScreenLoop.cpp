@@ -56,8 +56,9 @@ void ScreenEngine::runScreen(Screen& screen) {
 }
 
 void ScreenEngine::fullDraw(Screen& screen, const std::string& prefix) {
-    console_.clearScreen();
+    // Cleared in normal colours, whatever a callback left in force.
     setNormalColors();
+    console_.clearScreen();
     const std::string title = prefix + screen.title;
     console_.setTextPosition(1, (ConsoleColumns - static_cast<int>(title.size())) / 2);
     console_.writeText(title);

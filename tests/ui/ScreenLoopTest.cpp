@@ -156,6 +156,17 @@ TEST(ScreenLoopDraw, CellsWithRowOrColumnBelowOneAreNotDrawn) {
     EXPECT_EQ(r.console.rowText(1).find("VALUE"), std::string::npos);
 }
 
+TEST(ScreenLoopDraw, ScreenIsClearedInNormalColoursWhateverWasInForce) {
+    EngineRig r;
+    r.engine.showStatus(r.catalogue.mainMenu, "left over");  // highlight colours in force afterwards
+    r.console.setTextColor(16);
+    r.run(r.catalogue.mainMenu);
+    for (int row : {2, 12, 23, 25}) {
+        EXPECT_EQ(r.console.rowText(row), std::string(80, ' ')) << row;
+        EXPECT_TRUE(normal(r.console, row, 1, 80)) << row;
+    }
+}
+
 TEST(ScreenLoopDraw, TitleIsCentredAfterTheModelPrefix) {
     struct Case {
         const char* name;
