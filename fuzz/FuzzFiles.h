@@ -1,30 +1,47 @@
 #pragma once
 // Puts fuzz input where the file readers look for it: a private working
-// directory per process, one file written whole for each input.
+// directory per process, one file written whole for each input. The
+// directory becomes the current directory on first use (the readers look
+// for their fixed names there), so the fuzz script passes absolute corpus
+// and artifact paths; it is removed again when the process exits normally.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace morvale::fuzzing {
 
+class WorkDir {
+public:
+    WorkDir() {
+        path_ = std::filesystem::temp_directory_path() / ("morvale-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_);
+        std::filesystem::current_path(path_);
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 inline const std::filesystem::path& workDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("morvale-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        std::filesystem::current_path(d);
-        return d;
-    }();
-    return dir;
+    static const WorkDir dir;
+    return dir.path();
 }
 
 inline void writeInput(const char* name, const uint8_t* data, size_t size) {
     workDir();
     FILE* f = std::fopen(name, "wb");
-    if (!f) return;
-    if (size) std::fwrite(data, 1, size, f);
+    if (!f) __builtin_trap();  // an unwritten input would fuzz nothing
+    if (size && std::fwrite(data, 1, size, f) != size) __builtin_trap();
     std::fclose(f);
 }
 
