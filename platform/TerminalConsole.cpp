@@ -257,8 +257,7 @@ bool TerminalConsole::begin(std::string& error) {
     TerminalRescue::takeResumed();
 
     impl_->active = true;
-    impl_->checkSize();
-    flush();
+    impl_->checkSize();  // the cells go out at the first flush, once the cursor shape is known
     return true;
 }
 
