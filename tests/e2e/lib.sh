@@ -83,14 +83,29 @@ expect_eq() {  # ACTUAL EXPECTED WHAT
 start_morvale() {
     tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
     rm -f "$WORK/status" "$WORK/status.tmp"
-    local cmd="cd $(printf %q "$WORK") && $(printf %q "$MORVALE")"
+    rm -f "$WORK/stty.before" "$WORK/stty.after"
+    local w
+    w=$(printf %q "$WORK")
+    local cmd="cd $w && stty -g > $w/stty.before; $(printf %q "$MORVALE")"
     local a
     for a in "$@"; do cmd+=" $(printf %q "$a")"; done
-    cmd+="; echo \$? > $(printf %q "$WORK/status.tmp"); mv $(printf %q "$WORK/status.tmp") $(printf %q "$WORK/status"); exec sleep 100000"
+    cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; exec sleep 100000"
     tm new-session -d -x 80 -y 25 -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
     local size
     size=$(tm display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
     [ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+}
+
+# assert_terminal_restored: after the program ended, the terminal modes are
+# those it started with, the normal screen is back and the cursor shows.
+assert_terminal_restored() {
+    [ -s "$WORK/stty.after" ] || fail "the terminal modes after the run were not recorded"
+    cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
+        fail "terminal modes changed: before $(cat "$WORK/stty.before"), after $(cat "$WORK/stty.after")"
+    local flags
+    flags=$(tm display-message -p -t "$E2E_SESSION" 'alternate=#{alternate_on} cursor=#{cursor_flag}')
+    [ "$flags" = "alternate=0 cursor=1" ] || fail "terminal not given back: $flags"
+    pass "terminal restored (modes, normal screen, visible cursor)"
 }
 
 # The pid of the morvale process in the pane (the pane's shell's child).
