@@ -119,8 +119,9 @@ struct VlanRig {
 
     // The entries of the VLAN EEPROM, all sixteen.
     std::vector<PortMask> eepromEntries() {
-        const auto eeprom = rig.chip(3);
         std::vector<PortMask> entries;
+        if (!rig.sim.state().buses[3]) return entries;  // no VLAN EEPROM fitted
+        const auto eeprom = rig.chip(3);
         for (int v = 0; v < 16; ++v)
             entries.push_back(PortMask{eeprom[4 * v]} | (PortMask{eeprom[4 * v + 1]} << 8) |
                               (PortMask{eeprom[4 * v + 2]} << 16) | (PortMask{eeprom[4 * v + 3]} << 24));
