@@ -1,0 +1,364 @@
+// The terminal console on a real (pseudo-)terminal: what reaches the
+// terminal, the key bytes, the exits that must give the terminal back, and
+// the refusal to start without one.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PtyHarness.h"
+#include "platform/TerminalConsole.h"
+#include "platform/Termination.h"
+
+namespace morvale::testing {
+namespace {
+
+const char* const RestoreScreen = "\x1b[?1049l";  // xterm's rmcup: back to the shell's screen
+
+// Whether the last cursor visibility the terminal was told is "visible".
+bool cursorLeftVisible(const std::string& out) {
+    size_t shown = out.rfind("\x1b[?25h"), hidden = out.rfind("\x1b[?25l");
+    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
+}
+
+bool terminfoHas(const char* term) {
+    std::string command = std::string("infocmp ") + term + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+class TerminalConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!terminfoHas("xterm-256color")) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+    }
+};
+
+// The child's side of most tests: starts the console, shows `draw`, then
+// reports every key byte until "q"; a termination signal ends it as main does.
+int keyLoop(PtyChild& child, const std::function<void(TerminalConsole&)>& draw) {
+    TerminalConsole console;
+    std::string error;
+    if (!console.begin(error)) {
+        child.report("begin failed: " + error);
+        return 2;
+    }
+    try {
+        console.setCursorShape(CursorHidden);
+        draw(console);
+        child.report("ready");
+        while (true) {
+            uint8_t key = console.readKey();
+            child.report(std::to_string(key));
+            if (key == 'q') break;
+        }
+    } catch (const ProgramExit& exit) {
+        console.end();
+        return exit.status;
+    }
+    console.end();
+    return 0;
+}
+
+TEST_F(TerminalConsoleTest, ShowsCodePage437AndTheColoursOfTheBuffer) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        std::string line1;  // what "A", 0x01, 0xC4, 0xDB, 0x00, "z" look like
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 locale: the DOS glyphs", "C.UTF-8", "A\u263A\u2500\u2588 z"},
+        {"ASCII-only locale: ASCII shapes and ?", "C", "A?-# z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child({.locale = c.locale}, [](PtyChild& self) {
+            return keyLoop(self, [](TerminalConsole& console) {
+                console.setTextPosition(1, 1);
+                console.writeText(std::string("A\x01\xC4\xDB\x00z", 6));
+                console.setTextColor(0);
+                console.setBackColor(7);
+                console.setTextPosition(2, 1);
+                console.writeText("HL");
+                console.setTextColor(14);
+                console.setBackColor(0);
+                console.writeText("Y");
+                console.setTextColor(16);
+                console.setBackColor(7);
+                console.setTextPosition(25, 38);
+                console.writeText("OK !");
+            });
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForReport("ready"));
+        ASSERT_TRUE(child.waitForOutput("OK !")) << child.output();
+        const std::string& out = child.output();
+        EXPECT_NE(out.find(c.line1), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x01'), std::string::npos) << "a control byte reached the terminal";
+        EXPECT_NE(out.find("\x1b[30m\x1b[47mHL"), std::string::npos) << "highlight: black on light grey";
+        EXPECT_NE(out.find("\x1b[93m"), std::string::npos) << "colour 14 is bright yellow";
+        // The status line: blink (SGR 5) among the attributes set just before it.
+        EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*;5m(\x1b\\[[0-9;]*m)*OK !"))) << out;
+        EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "hidden cursor";
+        child.send("q");
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_NE(child.output().find(RestoreScreen), std::string::npos);
+    }
+}
+
+TEST_F(TerminalConsoleTest, KeysArriveAsPcKeyBytes) {
+    PtyChild child({}, [](PtyChild& self) { return keyLoop(self, [](TerminalConsole&) {}); });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready"));
+    struct Case {
+        const char* name;
+        std::string sent;
+        std::vector<int> bytes;
+    };
+    // The sequences xterm sends in keypad mode.
+    const std::vector<Case> cases = {
+        {"Up", "\x1bOA", {0, 72}},
+        {"Down", "\x1bOB", {0, 80}},
+        {"Right", "\x1bOC", {0, 77}},
+        {"Delete", "\x1b[3~", {0, 83}},
+        {"Home", "\x1bOH", {0, 71}},
+        {"Page Down", "\x1b[6~", {0, 81}},
+        {"F1", "\x1bOP", {0, 59}},
+        {"F10", "\x1b[21~", {0, 68}},
+        {"Shift-Tab", "\x1b[Z", {0, 15}},
+        {"Backspace", "\x7f", {8}},
+        {"Enter", "\r", {13}},
+        {"Tab", "\t", {9}},
+        {"letter", "a", {97}},
+        {"a non-ASCII character is dropped, not split into bytes", "\xc3\xa9", {}},
+        {"Ctrl-A is not a key of the program", "\x01", {}},
+        {"lone Esc", "\x1b", {27}},
+        {"H is a plain byte", "H", {72}},
+    };
+    std::string expected = "ready\n";
+    size_t lines = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        child.send(c.sent);
+        for (int byte : c.bytes) expected += std::to_string(byte) + "\n";
+        lines += c.bytes.size();
+        // Each key is read before the next is typed, so a lone Esc stays alone.
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(child.waitForReportCount(lines)) << child.reports();
+        }
+    }
+    child.send("q");
+    expected += "113\n";
+    auto status = child.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(child.reports(), expected);
+}
+
+TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
+    struct Case {
+        const char* name;
+        int redirected;  // the descriptor put on /dev/null
+        const char* term;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"standard input not a terminal", STDIN_FILENO, "xterm-256color",
+         "morvale: standard input and output must be a terminal"},
+        {"standard output not a terminal", STDOUT_FILENO, "xterm-256color",
+         "morvale: standard input and output must be a terminal"},
+        {"unknown terminal type", -1, "morvale-no-such-terminal",
+         "morvale: cannot use terminal type \"morvale-no-such-terminal\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int redirected = c.redirected;
+        PtyChild child({.term = c.term}, [redirected](PtyChild& self) {
+            if (redirected >= 0) {
+                int null = ::open("/dev/null", O_RDWR);
+                ::dup2(null, redirected);
+            }
+            TerminalConsole console;
+            std::string error;
+            bool started = console.begin(error);
+            self.report(started ? "started" : error);
+            console.end();  // harmless after a failed start
+            console.end();
+            return started ? 1 : 0;
+        });
+        ASSERT_TRUE(child.started());
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(child.reports(), c.error + "\n");
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(child.output().find("\x1b["), std::string::npos) << "nothing was sent to the terminal";
+    }
+}
+
+TEST(TerminalConsoleLifetime, EndIsSafeBeforeBeginAndTwice) {
+    TerminalConsole console;
+    console.end();
+    console.writeText("buffered only");
+    console.flush();
+    console.end();
+    EXPECT_EQ(console.textAt(1, 1, 13), "buffered only");
+}
+
+TEST_F(TerminalConsoleTest, TerminationSignalsEndTheLoopAndGiveTheTerminalBack) {
+    struct Case {
+        const char* name;
+        int signal;     // sent to the process, or 0
+        std::string typed;  // typed at the terminal instead
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM", SIGTERM, "", 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, "", 128 + SIGHUP},
+        {"SIGINT", SIGINT, "", 128 + SIGINT},
+        {"Ctrl-C at the terminal", 0, "\x03", 128 + SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child({}, [](PtyChild& self) {
+            return keyLoop(self, [](TerminalConsole& console) { console.setCursorShape(CursorUnderline); });
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForReport("ready"));
+        ASSERT_TRUE(child.waitForOutput("\x1b[3 q")) << "underline cursor style";
+        child.mark();
+        if (c.signal) child.signal(c.signal);
+        child.send(c.typed);
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by the signal, not through the exit path";
+        EXPECT_EQ(WEXITSTATUS(*status), c.status);
+        std::string restore = child.sinceMark();
+        EXPECT_NE(restore.find(RestoreScreen), std::string::npos) << restore;
+        EXPECT_TRUE(cursorLeftVisible(child.output()));
+        EXPECT_NE(restore.find("\x1b[2 q"), std::string::npos) << "the terminal's own cursor style";
+    }
+}
+
+TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const std::vector<Case> cases = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}, {"SIGFPE", SIGFPE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int number = c.signal;
+        PtyChild child({}, [number](PtyChild& self) {
+            TerminalConsole console;
+            std::string error;
+            if (!console.begin(error)) return 2;
+            console.setCursorShape(CursorHidden);
+            console.writeText("drawn");
+            console.flush();
+            self.report("ready");
+            if (number == SIGABRT) std::abort();
+            ::raise(number);
+            return 3;  // not reached: the signal's own action ends the process
+        });
+        ASSERT_TRUE(child.started());
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status));
+        EXPECT_EQ(WTERMSIG(*status), c.signal);
+        size_t drawn = child.output().find("drawn");
+        ASSERT_NE(drawn, std::string::npos);
+        std::string after = child.output().substr(drawn);
+        EXPECT_NE(after.find(RestoreScreen), std::string::npos) << after;
+        EXPECT_TRUE(cursorLeftVisible(after)) << after;
+    }
+}
+
+// A menu like the Main Menu: moving the selection rewrites two entries.
+void drawMenu(TerminalConsole& console, int selected) {
+    const char* entries[] = {"System Configuration", "Trunk Port Assignment", "Port Configuration",
+                             "VLAN Mapping",         "Static MAC Address",    "Factory Reset"};
+    for (int i = 0; i < 6; ++i) {
+        console.setTextColor(i == selected ? 0 : 7);
+        console.setBackColor(i == selected ? 7 : 0);
+        console.setTextPosition(5 + i, 25);
+        console.writeText(entries[i]);
+    }
+}
+
+TEST_F(TerminalConsoleTest, AMoveOfTheSelectionSendsOnlyTheChangedCells) {
+    PtyChild child({}, [](PtyChild& self) {
+        TerminalConsole console;
+        std::string error;
+        if (!console.begin(error)) return 2;
+        console.setCursorShape(CursorHidden);
+        // A full screen of text first, so a whole repaint would be obvious.
+        for (int row = 1; row <= 24; ++row) {
+            console.setTextPosition(row, 1);
+            console.writeText(std::string(79, static_cast<char>('a' + row % 26)));
+        }
+        drawMenu(console, 0);
+        int selected = 0;
+        while (true) {
+            self.report("waiting");
+            uint8_t key = console.readKey();
+            if (key == 'q') break;
+            drawMenu(console, ++selected);
+        }
+        console.end();
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReportCount(1));
+    ASSERT_TRUE(child.waitForOutput("Factory Reset"));
+    child.drain();  // the rest of the first screen
+    EXPECT_GT(child.output().size(), 1900u) << "the first screen is drawn whole";
+    child.mark();
+    child.send("\t");
+    ASSERT_TRUE(child.waitForOutput("Trunk Port Assignment"));
+    child.drain();
+    std::string move = child.sinceMark();
+    EXPECT_NE(move.find("System Configuration"), std::string::npos);
+    EXPECT_LT(move.size(), 160u) << move;
+    EXPECT_EQ(move.find("Port Configuration"), std::string::npos) << "unchanged entries are not sent";
+
+    child.mark();
+    child.send("q");
+    ASSERT_TRUE(child.waitExit());
+}
+
+TEST_F(TerminalConsoleTest, ASmallTerminalAsksToBeEnlargedAndTheScreenComesBack) {
+    PtyChild child({.rows = 20, .cols = 60}, [](PtyChild& self) {
+        return keyLoop(self, [](TerminalConsole& console) {
+            console.setTextPosition(3, 70);
+            console.writeText("MENU");
+        });
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready"));
+    ASSERT_TRUE(child.waitForOutput("Please enlarge the terminal to 80 x 25 (now 60 x 20)")) << child.output();
+    child.send("x");  // not acted on while the screen cannot be seen
+    child.drain();
+    EXPECT_EQ(child.output().find("MENU"), std::string::npos);
+
+    child.mark();
+    child.resize(30, 100);
+    ASSERT_TRUE(child.waitForOutput("MENU")) << child.sinceMark();
+    child.mark();
+    child.resize(25, 79);
+    ASSERT_TRUE(child.waitForOutput("(now 79 x 25)"));
+    child.mark();
+    child.resize(25, 80);
+    ASSERT_TRUE(child.waitForOutput("MENU"));
+    child.send("q");
+    auto status = child.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(child.reports(), "ready\n113\n") << "the key typed while too small was dropped";
+}
+
+}  // namespace
+}  // namespace morvale::testing
