@@ -259,6 +259,30 @@ wait_highlighted() {
     done
 }
 
+# move_to TEXT ROW COL [KEY] [MAX]: presses KEY (default Tab) one at a time,
+# each time waiting for the selection to move, until TEXT at ROW, COL is the
+# highlighted item.
+move_to() {
+    local want="$2 $3 $1" key=${4:-Tab} max=${5:-60} n cur deadline
+    for ((n = 0; n <= max; n++)); do
+        cur=$(highlighted_text)
+        [ "$cur" = "$want" ] && return 0
+        send "$key"
+        deadline=$((SECONDS + 5))
+        while [ "$(highlighted_text)" = "$cur" ]; do
+            [ $SECONDS -ge "$deadline" ] && fail "$key does not move the selection from '$cur'"
+            sleep 0.05
+        done
+    done
+    fail "'$1' at $2,$3 not reached with $key (highlighted: '$(highlighted_text)')"
+}
+
+# leave_main_menu: selects EXIT on the Main Menu and presses Enter.
+leave_main_menu() {
+    move_to EXIT 24 60 Tab 9
+    send Enter
+}
+
 # wait_status TEXT [TIMEOUT]: waits for TEXT in status colours on row 25,
 # centred as the program centres it.
 wait_status() {
