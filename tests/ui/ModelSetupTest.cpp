@@ -214,6 +214,16 @@ TEST(ModelSetup, StartUpFitsTheScreensToTheProbedUnit) {
         rig.runMainMenu();
         const std::string model = "08" + std::to_string(m.ports / 10) + std::to_string(m.ports % 10);
         EXPECT_EQ(rig.console.textAt(1, 16, 48), "Ostrel NXS-" + model + " Fast Ethernet Switch - Main Menu");
+        // Port Configuration as the settings fill it: the Full Duplex row and the page buttons.
+        rig.run(rig.app.catalogue.portConfig);
+        EXPECT_EQ(rig.console.textAt(10, 1, 14), m.fullDuplex ? "Full Duplex : " : std::string(14, ' '));
+        EXPECT_EQ(rig.console.textAt(24, 30, 34), m.ports > 8 ? "PREPAGE   NEXTPAGE  APPLY     EXIT"
+                                                              : std::string(20, ' ') + "APPLY     EXIT");
+        rig.run(rig.app.catalogue.vlanMapping);
+        EXPECT_EQ(rig.console.textAt(7, 2, 17), m.vlanLabel);
+        const std::string last = "Port " + std::to_string(m.ports);
+        EXPECT_EQ(rig.console.textAt(9 + 3 * (m.ports / 8 - 1), 72, int(last.size())), last);
+        EXPECT_EQ(rig.console.rowText(9 + 3 * (m.ports / 8)), std::string(80, ' '));
     }
 }
 
