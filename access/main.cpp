@@ -38,6 +38,11 @@ int runOn(PortIo& io, const CommandLine& options) {
     SystemClock clock;
     TerminalConsole console;
     Morvale app(io, clock, console, std::cerr);
+    // The help file of the current directory; an installed copy when there is none.
+    std::error_code ignored;
+    if (!std::filesystem::exists(HelpFileName, ignored) &&
+        std::filesystem::exists(MORVALE_DATADIR "/" + std::string(HelpFileName), ignored))
+        app.helpPath = MORVALE_DATADIR "/" + std::string(HelpFileName);
     try {
         return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
     } catch (const ProgramExit& exit) {
