@@ -259,6 +259,19 @@ wait_highlighted() {
     done
 }
 
+# wait_highlight_at TEXT ROW COL [TIMEOUT]: TEXT at ROW, COL is drawn in the
+# highlight colours, whatever else is (a dialog over a screen leaves the
+# screen's selected button highlighted beneath it).
+wait_highlight_at() {
+    local timeout=${4:-10}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        highlighted_text | grep -qxF -- "$2 $3 $1" && { pass "'$1' highlighted at $2,$3"; return 0; }
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
+        sleep 0.05
+    done
+}
+
 # move_to TEXT ROW COL [KEY] [MAX]: presses KEY (default Tab) one at a time,
 # each time waiting for the selection to move, until TEXT at ROW, COL is the
 # highlighted item.
@@ -467,3 +480,13 @@ else:
     open(path, 'w').write('\n'.join(lines))
 PY
 )
+
+# bus_diff FILE-A FILE-B BUS: the offsets (hex) at which the EEPROMs on BUS
+# of the two state files differ, space separated; empty when equal.
+bus_diff() {
+    local a b
+    a=$(dump_bus "$1" "$3") || fail "no bus $3 in $1"
+    b=$(dump_bus "$2" "$3") || fail "no bus $3 in $2"
+    paste <(tr ' ' '\n' <<<"$a") <(tr ' ' '\n' <<<"$b") |
+        awk '$1 != $2 { printf "%s%02x", sep, NR - 1; sep = " " } END { print "" }'
+}
