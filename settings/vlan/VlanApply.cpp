@@ -25,10 +25,9 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     const int lastChip = link.lastChip();
     const int ports = portCount();
     const int groups = ports / 4;
-    auto& table = store_.VlanTable;
     const auto& member = trunks_.trunkMember;
     // The row after the last VLAN must stay inside the table.
-    const int maxVlans = std::min<int>(store_.maxVlans, static_cast<int>(table.size()) - 1);
+    const int maxVlans = std::min<int>(store_.maxVlans, static_cast<int>(store_.VlanTable.size()) - 1);
 
     std::array<int, 32> size{};
     std::array<PortMask, 32> vlanMask{};
@@ -37,6 +36,12 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
 
     // 1. The cells hold the edits of the VLAN on show.
     saveCells(screen);
+
+    // The list is cleaned and packed in a working copy. The table keeps the
+    // rows where the user put them until the list has been stored, so that
+    // after a refusal or a failed write the cells still belong to the row
+    // they are saved into, and APPLY again starts from the same list.
+    VlanRows table = store_.VlanTable;
 
     // 2. Clean the list: a trunk counts as one member (through its group's
     // first port); VLANs connecting fewer than two members go, duplicates
@@ -199,6 +204,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
             store_.loadVlanTable();
             engine_.drawItems(screen);
         } else {
+            store_.VlanTable = table;
             // The switch has the new masks but the store still holds the old
             // list: say so, and keep showing what was applied rather than
             // reloading the old definitions over it.

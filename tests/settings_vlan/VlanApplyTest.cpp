@@ -278,11 +278,61 @@ TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
     const auto addresses = addressesSentTo(rig.sim.trace(2), 0xA4);
     ASSERT_FALSE(addresses.empty());
     EXPECT_EQ(addresses.back(), 0x4F);
-    // No reload: the table keeps the applied form with the automatic VLAN counted.
-    EXPECT_EQ(rig.app.vlanStore.lastVlan, 1);
-    EXPECT_EQ(rig.app.vlanStore.VlanTable[1][4], 1);
-    EXPECT_EQ(rig.app.vlanStore.VlanTable[1][0], 0);
-    EXPECT_EQ(rig.console.textAt(10, 22, 5), On);  // port 3 still shown as edited
+    // No reload: the cells still show the edits, and the table holds them in
+    // the row they belong to (the automatic VLAN is not kept in it).
+    EXPECT_EQ(rig.console.textAt(10, 22, 5), On);  // port 3
+    auto& table = rig.app.vlanStore.VlanTable;
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(table[0][i], i < 4 ? 1 : 0) << i;
+        EXPECT_EQ(table[1][i], 0) << i;
+    }
+}
+
+TEST(VlanApply, AfterARefusalTheVlansStayWhereTheUserPutThem) {
+    // VLAN 1 of port 1 alone is dropped, which leaves port 1 in no VLAN: refused.
+    // Back on VLAN 1 the user adds port 2, and the second APPLY goes through.
+    VlanRig r(SwitchSpec(8));
+    ASSERT_TRUE(r.started);
+    r.run(VlanKeys(8).toggle(1).next().toggle({2, 3, 4, 5, 6, 7, 8}).apply().previous().toggle(2).apply().keys());
+    EXPECT_EQ(r.console().statusMessages(),
+              (std::vector<std::string>{"Error: VLAN 2 will only contain one port (1) !", "Applying.......", "OK !"}));
+    EXPECT_EQ(fileText(VlanFileName), fileLines({portSet({1, 2}), portRange(2, 8)}));
+    EXPECT_EQ(r.maskOf(1), portSet({2}));
+    EXPECT_EQ(r.maskOf(2), portRange(1, 8) & ~portSet({2}));
+    EXPECT_EQ(r.maskOf(5), portRange(2, 8) & ~portSet({5}));
+}
+
+TEST(VlanApply, TheAutomaticVlanMayTakeTheRowAfterTheLastOffered) {
+    // Eight VLANs on an 8-port switch: ports 7 and 8 form the automatic VLAN
+    // in the ninth row.
+    VlanRig r(SwitchSpec(8));
+    ASSERT_TRUE(r.started);
+    const std::vector<std::vector<int>> rows = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 3}, {2, 4}, {2, 5}};
+    r.run(applyKeys(8, rows));
+    EXPECT_EQ(r.console().statusMessages(), Ok);
+    const std::vector<PortMask> masks = {portSet({2, 3, 4, 5, 6}), portSet({1, 3, 4, 5}), portSet({1, 2}),
+                                         portSet({1, 2}), portSet({1, 2}), portSet({1}), portSet({8}), portSet({7})};
+    for (int p = 1; p <= 8; ++p) EXPECT_EQ(r.maskOf(p), masks[static_cast<size_t>(p - 1)]) << p;
+    std::vector<PortMask> stored;
+    for (const auto& row : rows) stored.push_back(portSet({row[0], row[1]}));
+    EXPECT_EQ(fileText(VlanFileName), fileLines(stored));
+}
+
+TEST(VlanApply, RowsBeyondTheOfferedVlansAreNotApplied) {
+    // A 16-port switch offers VLANs 1 to 8; a file of ten lines loads ten rows,
+    // and only the first eight reach the masks and the store.
+    std::vector<PortMask> pairs;
+    for (int p = 1; p <= 16; p += 2) pairs.push_back(portSet({p, p + 1}));
+    std::vector<PortMask> lines = pairs;
+    lines.push_back(portSet({1, 3}));
+    lines.push_back(portSet({2, 4}));
+    const std::string file = fileLines(lines);
+    VlanRig r(SwitchSpec(16), &file);
+    ASSERT_TRUE(r.started);
+    r.run(VlanKeys(16).apply().keys());
+    EXPECT_EQ(r.console().statusMessages(), Ok);
+    for (int p = 1; p <= 16; ++p) EXPECT_EQ(r.maskOf(p), portSet({p % 2 ? p + 1 : p - 1})) << p;
+    EXPECT_EQ(fileText(VlanFileName), fileLines(pairs));
 }
 
 // Limits the size of files this process writes, as a full disk would;
