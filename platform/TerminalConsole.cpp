@@ -250,11 +250,8 @@ bool TerminalConsole::begin(std::string& error) {
 
     // ncurses put in its own SIGINT/SIGTERM handlers; ours end the loop cleanly.
     TerminationSignals::install();
-    std::string reset = capability("sgr0") + impl_->styleOff + capability("cnorm") + capability("rmkx") +
-                        capability("rmcup");
-    TerminalRescue::arm(STDOUT_FILENO, reset, shellModes);
-    TerminalRescue::wrapSuspend(impl_->styleOff, impl_->styleOn);
-    TerminalRescue::takeResumed();
+    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
+    TerminalRescue::arm(STDOUT_FILENO, reset, impl_->styleOff, impl_->styleOn, shellModes);
 
     impl_->active = true;
     impl_->checkSize();  // the cells go out at the first flush, once the cursor shape is known
@@ -329,7 +326,7 @@ void TerminalConsole::flush() {
             t.styleSent = true;
         }
     }
-    TerminalRescue::setUnderlineShown(t.styleSent);
+    TerminalRescue::setStyleChanged(t.styleSent);
     t.cursorDirty = false;
 }
 

@@ -36,7 +36,7 @@ struct RescueState {
     struct sigaction previousStop {};
     volatile std::sig_atomic_t armed = 0;
     volatile std::sig_atomic_t stopWrapped = 0;
-    volatile std::sig_atomic_t underline = 0;
+    volatile std::sig_atomic_t styleChanged = 0;
     volatile std::sig_atomic_t resumed = 0;
     volatile std::sig_atomic_t crashing = 0;
 };
@@ -64,6 +64,7 @@ extern "C" void onCrashSignal(int signal) {
     int saved = errno;
     if (rescue.armed && !rescue.crashing) {
         rescue.crashing = 1;
+        if (rescue.styleChanged) writeAll(rescue.fd, rescue.styleOff);
         writeAll(rescue.fd, rescue.reset);
         tcsetattr(rescue.fd, TCSANOW, &rescue.modes);
     }
@@ -78,13 +79,13 @@ extern "C" void onCrashSignal(int signal) {
 
 extern "C" void onStopSignal(int signal) {
     int saved = errno;
-    bool underline = rescue.underline != 0;
-    if (underline) writeAll(rescue.fd, rescue.styleOff);
+    bool styleChanged = rescue.styleChanged != 0;
+    if (styleChanged) writeAll(rescue.fd, rescue.styleOff);
     // ncurses' handler leaves curses mode, stops the process and, once it
     // continues, restores the program's terminal modes and the screen.
     auto inner = rescue.previousStop.sa_handler;
     if (inner != SIG_DFL && inner != SIG_IGN && inner != nullptr) inner(signal);
-    if (underline) writeAll(rescue.fd, rescue.styleOn);
+    if (styleChanged) writeAll(rescue.fd, rescue.styleOn);
     rescue.resumed = 1;
     errno = saved;
 }
@@ -106,18 +107,33 @@ void TerminationSignals::checkpoint() {
 
 void TerminationSignals::clear() { receivedSignal = 0; }
 
-void TerminalRescue::arm(int fd, std::string_view resetBytes, const termios& modes) {
+void TerminalRescue::arm(int fd, std::string_view resetBytes, std::string_view styleOff, std::string_view styleOn,
+                         const termios& modes) {
     disarm();
     rescue.fd = fd;
     rescue.reset.assign(resetBytes);
+    rescue.styleOff.assign(styleOff);
+    rescue.styleOn.assign(styleOn);
     rescue.modes = modes;
     rescue.crashing = 0;
+    rescue.styleChanged = 0;
+    rescue.resumed = 0;
     struct sigaction action {};
     action.sa_handler = onCrashSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     for (int i = 0; i < CrashSignalCount; ++i) sigaction(CrashSignals[i], &action, &rescue.previousCrash[i]);
     rescue.armed = 1;
+
+    struct sigaction stop {};
+    if (sigaction(SIGTSTP, nullptr, &stop) != 0) return;
+    if ((stop.sa_flags & SA_SIGINFO) || stop.sa_handler == SIG_DFL || stop.sa_handler == SIG_IGN ||
+        stop.sa_handler == onStopSignal)
+        return;
+    rescue.previousStop = stop;
+    stop.sa_handler = onStopSignal;
+    sigaction(SIGTSTP, &stop, nullptr);
+    rescue.stopWrapped = 1;
 }
 
 void TerminalRescue::disarm() {
@@ -133,24 +149,10 @@ void TerminalRescue::disarm() {
         sigemptyset(&standard.sa_mask);
         sigaction(SIGTSTP, &standard, nullptr);
     }
-    rescue.underline = 0;
+    rescue.styleChanged = 0;
 }
 
-void TerminalRescue::wrapSuspend(std::string_view styleOff, std::string_view styleOn) {
-    struct sigaction current {};
-    if (sigaction(SIGTSTP, nullptr, &current) != 0) return;
-    if (current.sa_handler == onStopSignal) return;
-    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return;
-    rescue.styleOff.assign(styleOff);
-    rescue.styleOn.assign(styleOn);
-    rescue.previousStop = current;
-    struct sigaction action = current;
-    action.sa_handler = onStopSignal;
-    sigaction(SIGTSTP, &action, nullptr);
-    rescue.stopWrapped = 1;
-}
-
-void TerminalRescue::setUnderlineShown(bool shown) { rescue.underline = shown ? 1 : 0; }
+void TerminalRescue::setStyleChanged(bool changed) { rescue.styleChanged = changed ? 1 : 0; }
 
 bool TerminalRescue::takeResumed() {
     if (!rescue.resumed) return false;

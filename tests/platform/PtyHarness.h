@@ -89,6 +89,8 @@ public:
         ::ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
     }
     void signal(int number) { ::kill(pid_, number); }
+    // The terminal's line discipline modes (echo, canonical input, ...).
+    bool modes(termios& out) const { return ::tcgetattr(master_, &out) == 0; }
 
     // Everything the child sent to the terminal so far, and from mark() on.
     const std::string& output() const { return output_; }

@@ -247,21 +247,27 @@ TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess
     struct Case {
         const char* name;
         int signal;
+        bool underline;  // the underline cursor style was in use
     };
-    const std::vector<Case> cases = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}, {"SIGFPE", SIGFPE}};
+    const std::vector<Case> cases = {
+        {"SIGSEGV", SIGSEGV, false},
+        {"SIGABRT with the underline cursor", SIGABRT, true},
+        {"SIGFPE", SIGFPE, false},
+        {"SIGBUS with the underline cursor", SIGBUS, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int number = c.signal;
-        PtyChild child({}, [number](PtyChild& self) {
+        Case job = c;
+        PtyChild child({}, [job](PtyChild& self) {
             TerminalConsole console;
             std::string error;
             if (!console.begin(error)) return 2;
-            console.setCursorShape(CursorHidden);
+            console.setCursorShape(job.underline ? CursorUnderline : CursorHidden);
             console.writeText("drawn");
             console.flush();
             self.report("ready");
-            if (number == SIGABRT) std::abort();
-            ::raise(number);
+            if (job.signal == SIGABRT) std::abort();
+            ::raise(job.signal);
             return 3;  // not reached: the signal's own action ends the process
         });
         ASSERT_TRUE(child.started());
@@ -274,6 +280,11 @@ TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess
         std::string after = child.output().substr(drawn);
         EXPECT_NE(after.find(RestoreScreen), std::string::npos) << after;
         EXPECT_TRUE(cursorLeftVisible(after)) << after;
+        EXPECT_EQ(after.find("\x1b[2 q") != std::string::npos, c.underline) << "the terminal's own cursor style";
+        termios now{};
+        ASSERT_TRUE(child.modes(now));
+        EXPECT_TRUE(now.c_lflag & ECHO) << "echo back on";
+        EXPECT_TRUE(now.c_lflag & ICANON) << "line input back on";
     }
 }
 
