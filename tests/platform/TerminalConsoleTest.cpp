@@ -24,6 +24,18 @@ bool cursorLeftVisible(const std::string& out) {
     return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerOwnsFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizerOwnsFaults = true;
+#else
+constexpr bool SanitizerOwnsFaults = false;
+#endif
+#else
+constexpr bool SanitizerOwnsFaults = false;
+#endif
+
 bool terminfoHas(const char* term) {
     std::string command = std::string("infocmp ") + term + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
@@ -273,8 +285,13 @@ TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess
         ASSERT_TRUE(child.started());
         auto status = child.waitExit();
         ASSERT_TRUE(status);
-        EXPECT_TRUE(WIFSIGNALED(*status));
-        EXPECT_EQ(WTERMSIG(*status), c.signal);
+        if (SanitizerOwnsFaults) {
+            // The earlier action is the sanitizer's: it reports and exits.
+            EXPECT_TRUE(WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) != 0));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(*status));
+            EXPECT_EQ(WTERMSIG(*status), c.signal);
+        }
         size_t drawn = child.output().find("drawn");
         ASSERT_NE(drawn, std::string::npos);
         std::string after = child.output().substr(drawn);
