@@ -12,6 +12,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/Console.h"
+#include "platform/TerminalConsole.h"
+
 namespace morvale::fuzzing {
 
 class WorkDir {
@@ -43,6 +46,22 @@ inline void writeInput(const char* name, const uint8_t* data, size_t size) {
     if (!f) __builtin_trap();  // an unwritten input would fuzz nothing
     if (size && std::fwrite(data, 1, size, f) != size) __builtin_trap();
     std::fclose(f);
+}
+
+// True when every cell of the screen goes out to a terminal as a visible
+// character: its code page 437 form is no C0 or C1 control and no DEL, and
+// its ASCII fallback is printable, so no file byte becomes a control sequence.
+inline bool screenIsPrintable(const BufferConsole& console) {
+    for (int r = 1; r <= ConsoleRows; ++r) {
+        for (int c = 1; c <= ConsoleColumns; ++c) {
+            const uint8_t byte = console.cell(r, c).ch;
+            const char32_t shown = cp437ToUnicode(byte);
+            if (shown < 0x20 || (shown >= 0x7F && shown <= 0x9F)) return false;
+            const char ascii = cp437AsciiForm(byte);
+            if (ascii < 0x20 || ascii > 0x7E) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace morvale::fuzzing

@@ -21,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 10; ++i) help.helpNextPage(catalogue.help, "1");
     for (int i = 0; i < 10; ++i) help.helpPrevPage(catalogue.help, "0");
     if (console.lastCellWritten()) __builtin_trap();
+    if (!fuzzing::screenIsPrintable(console)) __builtin_trap();
     return 0;
 }

@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (console.lastCellWritten()) __builtin_trap();
+    if (!fuzzing::screenIsPrintable(console)) __builtin_trap();
     const SimState after = sim.state();
     if (after.runningAccesses != 0) __builtin_trap();
     if (after.abortedTransactions != 0) __builtin_trap();  // every byte operation completes
