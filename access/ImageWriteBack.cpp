@@ -37,6 +37,12 @@ uint8_t ImageWriteBack::updateChecksums() {
     return 1;
 }
 
+bool ImageWriteBack::readBackMatches(const Bank& bank, unsigned first, unsigned last) {
+    for (unsigned address = first; address <= last; ++address)
+        if (link_.bus.eepromReadByte(address) != bank[address]) return false;
+    return true;
+}
+
 uint8_t ImageWriteBack::writeDefaultsToSwitch() {
     ParallelPort& port = link_.port;
     TwoWireBus& bus = link_.bus;

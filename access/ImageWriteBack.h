@@ -19,6 +19,11 @@ public:
     // read back equal, 1 when any differs.
     uint8_t writeDefaultsToSwitch();
 
+    // Reads `first`..`last` back from the EEPROM of the selected bus and
+    // compares them with `bank`, stopping at the first difference; true when
+    // every byte matched.
+    bool readBackMatches(const Bank& bank, unsigned first, unsigned last);
+
 private:
     SwitchLink& link_;
     VlanStore& vlanStore_;

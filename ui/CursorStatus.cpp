@@ -125,6 +125,11 @@ void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
     setHighlightColors();
 }
 
+void ScreenEngine::showApplyOutcome(Screen& screen, bool failed, uint16_t okSeconds) {
+    showStatus(screen, failed ? "Apply data fail !" : "OK !");
+    link_.port.waitSeconds(failed ? 2 : okSeconds);
+}
+
 void ScreenEngine::clearStatus(Screen& screen) {
     statusShown_ = false;
     setNormalColors();

@@ -40,6 +40,9 @@ public:
     void showStatus(Screen& screen, std::string_view message);
     void clearStatus(Screen& screen);
     bool statusShown() const { return statusShown_; }
+    // "Apply data fail !" for two seconds, or "OK !" for `okSeconds`; the
+    // message stays up for the caller to clear.
+    void showApplyOutcome(Screen& screen, bool failed, uint16_t okSeconds);
 
     // Colour pairs and the value cell of an item, for callbacks that draw.
     void setNormalColors();

@@ -316,25 +316,14 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
     for (int c = 0; c <= lastChip; ++c) {
         link.port.selectBus(static_cast<uint8_t>(c));
         const Bank& bank = link.bank(c);
-        for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) {
-            if (link.bus.eepromReadByte(a) != bank[a]) {
-                failed = true;
-                break;
-            }
-        }
+        if (!writeBack_.readBackMatches(bank, RegisterFirst, RegisterLast)) failed = true;
         if (link.bus.eepromReadByte(RewrittenByte) != bank[RewrittenByte]) {
             failed = true;
             break;
         }
     }
 
-    if (failed) {
-        engine_.showStatus(screen, "Apply data fail !");
-        link.port.waitSeconds(2);
-    } else {
-        engine_.showStatus(screen, "OK !");
-        link.port.waitSeconds(1);
-    }
+    engine_.showApplyOutcome(screen, failed, 1);
     engine_.clearStatus(screen);
 }
 

@@ -92,21 +92,11 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
             failed = true;
             break;
         }
-        const Bank& bank = link.bank(c);
-        for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) {
-            if (link.bus.eepromReadByte(a) != bank[a]) {
-                failed = true;
-                break;
-            }
-        }
+        if (!writeBack_.readBackMatches(link.bank(c), RegisterFirst, RegisterLast)) failed = true;
     }
 
-    if (failed) {
-        engine_.showStatus(screen, "Apply data fail !");
-        link.port.waitSeconds(2);
-    } else {
-        engine_.showStatus(screen, "OK !");
-        link.port.waitSeconds(1);
+    engine_.showApplyOutcome(screen, failed, 1);
+    if (!failed) {
         vlanStore_.loadVlanTable();
         fixStaticMacDestinations();
     }

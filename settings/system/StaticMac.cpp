@@ -196,17 +196,11 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
     // one chip's table ends that chip's comparison.
     for (int c = 0; c <= lastChip; ++c) {
         link.port.selectBus(static_cast<uint8_t>(c));
-        for (unsigned a = MacTable; a <= 0xFF; ++a) {
-            if (link.bus.eepromReadByte(a) != bank[a]) {
-                failed = true;
-                break;
-            }
-        }
+        if (!writeBack_.readBackMatches(bank, MacTable, 0xFF)) failed = true;
         if (link.bus.eepromReadByte(MacMarker) != marker) failed = true;
     }
 
-    engine_.showStatus(screen, failed ? "Apply data fail !" : "OK !");
-    link.port.waitSeconds(2);
+    engine_.showApplyOutcome(screen, failed, 2);
     engine_.clearStatus(screen);
 }
 

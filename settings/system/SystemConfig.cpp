@@ -74,13 +74,7 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
     }
 
     engine_.showStatus(screen, "Applying ......   ");
-    if (failed) {
-        engine_.showStatus(screen, "Apply data fail !");
-        link.port.waitSeconds(2);
-    } else {
-        engine_.showStatus(screen, "OK !");
-        link.port.waitSeconds(1);
-    }
+    engine_.showApplyOutcome(screen, failed, 1);
     engine_.clearStatus(screen);
 }
 

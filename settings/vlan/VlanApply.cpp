@@ -182,13 +182,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     bool failed = writeBack_.updateChecksums() == 0;
     for (int c = 0; c <= lastChip; ++c) {
         link.port.selectBus(static_cast<uint8_t>(c));
-        const Bank& bank = link.bank(c);
-        for (unsigned a = MaskFirst; a <= MaskLast; ++a) {
-            if (link.bus.eepromReadByte(a) != bank[a]) {
-                failed = true;
-                break;  // on with the next chip
-            }
-        }
+        if (!writeBack_.readBackMatches(link.bank(c), MaskFirst, MaskLast)) failed = true;  // on with the next chip
     }
 
     if (failed) {
