@@ -113,9 +113,10 @@ else
   wait_for "< V >" 3 || fail "write: flow control not switched on"
   select_item APPLY || fail "write: no APPLY"
   pid=$(cat pid)
-  # Stops at the third eepromWriteByte (bytes 0x20 and 0x21 done), steps to
-  # the first byte sent inside it (START already on the bus), and resumes
-  # with SIGTERM delivered right there.
+  # Stops at the third eepromWriteByte (bytes 0x20 and 0x21 done), goes on
+  # to the first byte sent inside it (START already on the bus), sends
+  # SIGTERM and detaches: the handler runs right there. (gdb must not stay
+  # attached to the end: LeakSanitizer refuses to run under a tracer.)
   gdb -q -batch -nx -p "$pid" \
     -ex 'set pagination off' \
     -ex 'handle SIGTERM nostop noprint pass' \
@@ -127,7 +128,8 @@ else
     -ex 'continue' \
     -ex 'delete' \
     -ex 'bt 3' \
-    -ex 'signal SIGTERM' >gdb.log 2>&1 &
+    -ex "shell kill -TERM $pid" \
+    -ex 'detach' >gdb.log 2>&1 &
   gdb_pid=$!
   # Wait until gdb has attached and set its breakpoints, then APPLY.
   for ((i = 0; i < 200; i++)); do grep -q "Breakpoint 1 at" gdb.log 2>/dev/null && break; sleep 0.05; done
