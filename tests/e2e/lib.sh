@@ -19,6 +19,9 @@ for tool in "$MORVALE" "$MORVALE_SIM"; do
 done
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 2; }
+# The interpreter itself (not a version-manager shim), without site
+# packages: it runs at every poll of the screen's colours.
+E2E_PY=$(python3 -c 'import sys; print(sys.executable)')
 
 E2E_NAME=$(basename "$0" .sh)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
@@ -217,7 +220,7 @@ escape() { tm send-keys -t "$E2E_SESSION" Escape; }
 # The screen with its colours, as "ROW|COL|FG|BG|BLINK|TEXT" runs of equal
 # attributes (FG/BG: 0-15 or d for the terminal default; reverse applied).
 attribute_runs() {
-    tm capture-pane -p -e -t "$E2E_SESSION" | python3 -c "$E2E_PY_SGR"
+    tm capture-pane -p -e -t "$E2E_SESSION" | "$E2E_PY" -S -c "$E2E_PY_SGR"
 }
 
 # highlighted_text: the texts drawn black on light grey (the selected item,
@@ -297,13 +300,17 @@ leave_main_menu() {
 }
 
 # wait_status TEXT [TIMEOUT]: waits for TEXT in status colours on row 25,
-# centred as the program centres it.
+# centred as the program centres it. Messages stay up for one second or
+# more; a poll takes a few tens of milliseconds.
 wait_status() {
     local text=$1 timeout=${2:-15}
     local col=$(( (80 - ${#1}) / 2 ))
-    local deadline=$((SECONDS + timeout))
+    local deadline=$((SECONDS + timeout)) got
     while :; do
-        if [ "$(status_text)" = "$text" ] && [ "$(text_at 25 "$col" "${#text}")" = "$text" ]; then
+        # One capture per poll: the status run's column and text together.
+        got=$(attribute_runs | awk -F'|' '$1 == 25 && $4 == "7" && $5 == "1" {
+                if (c == "") c = $2; t = t $6 } END { print c "|" t }')
+        if [ "$got" = "$col|$text" ]; then
             pass "status line shows '$text' at column $col"
             return 0
         fi
@@ -365,11 +372,11 @@ state_key() {
 }
 
 # Bytes of the EEPROM on a bus.
-get_byte() { python3 -c "$E2E_PY_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
-get_bytes() { python3 -c "$E2E_PY_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
-set_byte() { python3 -c "$E2E_PY_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
-fix_checksum() { python3 -c "$E2E_PY_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
-dump_bus() { python3 -c "$E2E_PY_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
+get_byte() { "$E2E_PY" -S -c "$E2E_PY_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
+get_bytes() { "$E2E_PY" -S -c "$E2E_PY_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
+set_byte() { "$E2E_PY" -S -c "$E2E_PY_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
+fix_checksum() { "$E2E_PY" -S -c "$E2E_PY_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
+dump_bus() { "$E2E_PY" -S -c "$E2E_PY_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
 
 # ------------------------------------------------------------- python helpers
 
