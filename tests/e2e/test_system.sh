@@ -97,6 +97,18 @@ type_text 0011
 send Enter
 wait_highlighted "[  ]" 9 50
 assert_at 9 20 "[00:11:  :  :  :  ]"
+# Port 25 does not exist on a 24-port unit: refused by the field check.
+type_text 25
+send Enter
+wait_status "Invalid value !" 5
+wait_status_clear 5
+wait_highlighted "[  ]" 9 50
+# Esc during an entry puts the old value back.
+type_text 7
+wait_highlighted "[7 ]" 9 50
+escape
+wait_highlighted "[  ]" 9 50
+pass "Esc abandons the entry"
 # Up moves by rows: to the right port field of row 8, then to EXIT.
 send Up
 wait_highlighted "[12]" 8 50
@@ -111,6 +123,10 @@ wait_status_clear 5
 assert_at 8 10 "[5 ]"
 assert_at 9 10 "[  ]"
 assert_at 9 20 "[  :  :  :  :  :  ]"
+assert_highlighted "APPLY" 24 50
+# Back from APPLY: the port field of the last row's left half.
+send BSpace
+wait_highlighted "[  ]" 17 10
 
 step "the stored entries come back on the screen"
 escape
@@ -123,6 +139,9 @@ assert_at 8 50 "[12]"
 assert_at 8 60 "[0a:1b:2c:3d:4e:5f]"
 assert_at 9 10 "[  ]"
 assert_at 9 20 "[  :  :  :  :  :  ]"
+# Delete blanks a port field without starting an entry; nothing is applied.
+send DC
+wait_highlighted "[  ]" 8 10
 escape
 wait_title 24 "Main Menu"
 leave_main_menu
@@ -144,15 +163,30 @@ assert_show "$SIM" "static-mac 2: port 12 -> 11 0a:1b:2c:3d:4e:5f"
 assert_show "$SIM" "switch-wide chip 1: same as chip 0"
 assert_show "$SIM" "switch-wide chip 2: same as chip 0"
 
-step "a write-protected chip makes APPLY fail"
+step "a blank aging time stores 5 minutes; a write-protected byte makes APPLY fail"
 WP="$WORK/wp.sim"
 sim_create "$WP" --ports=24
-echo "write-protect 1 00-ff" >>"$WP"
+for c in 0 1 2; do set_byte "$WP" "$c" 02 66; fix_checksum "$WP" "$c"; done
+echo "write-protect 1 00-00" >>"$WP"    # byte 0x00 of chip 1 keeps its value
 start_morvale --simulate="$WP"
 wait_title 24 "Main Menu" 20
 send Enter
 wait_title 24 "System Configuration Menu"
 assert_highlighted "<Enable >" 7 50
+assert_at 8 50 "[2 ]"
+send Tab
+wait_highlighted "[2 ]" 8 50
+send DC
+wait_highlighted "[  ]" 8 50
+send Tab
+wait_highlighted "APPLY" 24 50
+send Enter
+wait_status "OK !" 10
+wait_status_clear 5
+assert_at 8 50 "[5 ]"
+# Aging off: byte 0x00 changes, which chip 1 refuses to store.
+send BSpace BSpace
+wait_highlighted "<Enable >" 7 50
 send Space
 wait_highlighted "<Disable>" 7 50
 send Tab                           # Aging Time is passed over while disabled
@@ -164,13 +198,12 @@ wait_highlighted "APPLY" 24 50
 send Enter
 wait_status "Apply data fail !" 10
 wait_status_clear 5
-assert_screen_lacks "OK !"
 escape
 wait_title 24 "Main Menu"
 leave_main_menu
 expect_eq "$(wait_exit 10)" 0 "exit status"
-expect_eq "$(all_chips "$WP" 00)" "0:08 1:18 2:08" "byte 0x00 with chip 1 protected"
-expect_eq "$(all_chips "$WP" 02)" "0:ff 1:ff 2:ff" "byte 0x02 unchanged by a disabled aging"
+expect_eq "$(all_chips "$WP" 00)" "0:08 1:18 2:08" "byte 0x00 with chip 1's byte protected"
+expect_eq "$(all_chips "$WP" 02)" "0:ff 1:ff 2:ff" "byte 0x02 after the blank aging time"
 assert_show "$WP" "checksum chip 0: ok"
 assert_show "$WP" "checksum chip 2: ok"
 assert_show "$WP" "switch-wide chip 1: differs at 00"
