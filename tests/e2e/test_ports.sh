@@ -81,6 +81,46 @@ assert_show "$SIM" "checksum chip 1: ok"
 expect_eq "$(state_key "$SIM" reset-releases)" 1 "reset-releases after the run"
 expect_eq "$(state_key "$SIM" reset-line)" 1 "reset-line after the run"
 
+step "8-port unit without the Full Duplex setting: row headers"
+P8="$WORK/ports8.sim"
+sim_create "$P8" --ports=8 --no-full-duplex
+start_morvale --simulate="$P8"
+wait_title 08 "Main Menu" 20
+move_to "Port Configuration" 7 25 Down
+send Enter
+wait_title 08 "Port Configuration Menu"
+assert_at 6 22 "Port 1-8  "
+assert_row_blank 10
+expect_eq "$(text_at 24 30 18)" "$(printf '%18s' '')" "no PREPAGE or NEXTPAGE"
+assert_at 24 50 APPLY
+assert_highlighted "<   >" 8 24
+send Up                            # Up from the top row goes to EXIT
+wait_highlighted EXIT 24 60
+send Tab
+wait_highlighted "<   >" 8 24
+send Space                         # the Flow Control header sets its row
+wait_highlighted "< V >" 8 24
+for col in 33 39 45 51 57 63 69 75; do assert_at 8 "$col" "< V >"; done
+send Down
+wait_highlighted "<   >" 9 24
+send Space                         # Security: refused, no static MAC entry
+wait_status "Error:No static MAC address,can't enable security." 5
+wait_status_clear 5
+wait_highlighted "<   >" 9 24
+for col in 33 39 45 51 57 63 69 75; do assert_at 9 "$col" "<   >"; done
+send Down                          # no row below: the first button, APPLY
+wait_highlighted APPLY 24 50
+send Enter
+wait_status "OK !" 10
+wait_status_clear 5
+escape
+wait_title 08 "Main Menu"
+leave_main_menu
+expect_eq "$(wait_exit 10)" 0 "exit status"
+expect_eq "$(get_bytes "$P8" 0 20 2f)" "01 0f 01 0f 01 0f 01 0f 01 0f 01 0f 01 0f 01 0f" "register pairs of chip 0"
+assert_show "$P8" "checksum chip 0: ok"
+assert_show "$P8" "full-duplex-setting: absent"
+
 step "a trunk on a switch with stored VLANs asks first"
 TR="$WORK/trunk16.sim"
 sim_create "$TR" --ports=16
@@ -88,6 +128,15 @@ sim_create "$TR" --ports=16
 set_byte "$TR" 3 00 ff
 set_byte "$TR" 3 06 ff
 assert_show "$TR" "vlans: 2"
+# Two static MAC entries on both chips: port 3 (to be trunked) and port 10.
+for c in 0 1; do
+    set_byte "$TR" "$c" 5f 6f
+    i=0
+    for b in 02 02 00 11 22 33 44 55 09 09 00 aa bb cc dd ee; do
+        set_byte "$TR" "$c" "$(printf %x $((0x60 + i)))" "$b"; i=$((i + 1))
+    done
+done
+assert_show "$TR" "static-mac 1: port 3 -> 2 00:11:22:33:44:55"
 start_morvale --simulate="$TR"
 wait_title 16 "Main Menu" 20
 move_to "Trunk Port Assignment" 6 25 Down
@@ -151,6 +200,10 @@ assert_show "$TR" "vlans: 0"
 expect_eq "$(get_bytes "$TR" 3 00 07)" "00 00 00 00 00 00 00 00" "VLAN EEPROM entries after the trunk apply"
 assert_show "$TR" "checksum chip 0: ok"
 assert_show "$TR" "checksum chip 1: ok"
+# The static MAC entry of port 3 now points at trunk group 1 (32).
+assert_show "$TR" "static-mac 1: port 3 -> 32 00:11:22:33:44:55"
+assert_show "$TR" "static-mac 2: port 10 -> 9 00:aa:bb:cc:dd:ee"
+expect_eq "$(get_bytes "$TR" 1 60 61)" "02 20" "port and destination of entry 1 on chip 1"
 
 step "Factory Reset on a changed switch, then System Reset"
 for c in 0 1; do set_byte "$TR" "$c" 02 66; set_byte "$TR" "$c" f0 12; fix_checksum "$TR" "$c"; done
