@@ -147,6 +147,36 @@ expect_eq "$(od -An -c "$WORK/morvale.dos" | tr -s ' \n' ' ' | sed 's/^ //; s/ $
     "$(printf '11100000000000000000000000000000\r\n00011100000000000000000000000000\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" \
     "morvale.dos contents"
 
+step "trunk groups stay together in a VLAN"
+TK="$WORK/vlan-trunk16.sim"
+sim_create "$TK" --ports=16
+# Ports 5-8 and 13-16 are trunk members (bit 1 of their even register byte).
+for k in 4 5 6 7; do
+    set_byte "$TK" 0 "$(printf %x $((0x20 + 2 * k)))" 02
+    set_byte "$TK" 1 "$(printf %x $((0x20 + 2 * k)))" 02
+done
+fix_checksum "$TK" 0
+fix_checksum "$TK" 1
+start_morvale --simulate="$TK"
+wait_title 16 "Main Menu" 20
+open_vlan_screen 16
+assert_at 7 2 "VLAN ID (1- 8) : "
+assert_row_blank 15
+toggle_on 5
+assert_cells 16 5 6 7 8 13 14 15 16
+send Space                          # port 5 out again: its group follows
+wait_highlighted "<   >" 10 42
+assert_cells 16 13 14 15 16
+escape
+wait_title 16 "Main Menu"
+send Enter                          # edits not applied are gone
+wait_title 16 "VLAN Mapping"
+assert_cells 16
+escape
+wait_title 16 "Main Menu"
+leave_main_menu
+expect_eq "$(wait_exit 10)" 0 "exit status"
+
 step "a lone port left over is refused"
 ONE="$WORK/vlan8.sim"
 sim_create "$ONE" --ports=8
