@@ -26,7 +26,6 @@ E2E_PY=$(python3 -c 'import sys; print(sys.executable)')
 E2E_NAME=$(basename "$0" .sh)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
 E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
-E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_SESSION=t
 E2E_CHECKS=0
 
