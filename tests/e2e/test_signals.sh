@@ -117,7 +117,8 @@ else
   # to the first byte sent inside it (START already on the bus), sends
   # SIGTERM and detaches: the handler runs right there. (gdb must not stay
   # attached to the end: LeakSanitizer refuses to run under a tracer.)
-  gdb -q -batch -nx -p "$pid" \
+  # Bounded: a gdb that never sees its breakpoint must not hang the test.
+  timeout -s KILL 60 gdb -q -batch -nx -p "$pid" \
     -ex 'set pagination off' \
     -ex 'handle SIGTERM nostop noprint pass' \
     -ex 'break morvale::TwoWireBus::eepromWriteByte' \
