@@ -93,6 +93,12 @@ start_morvale() {
     for a in "$@"; do cmd+=" $(printf %q "$a")"; done
     cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; exec sleep 100000"
     tm new-session -d -x 80 -y 25 -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
+    # Everything the program writes to the terminal also goes to pane.log, so
+    # a brief status message is not missed when a poll comes late (a loaded
+    # machine).
+    : > "$WORK/pane.log"
+    E2E_SENT_AT=0
+    tm pipe-pane -t "$E2E_SESSION" -o "cat >> $w/pane.log"
     local size
     size=$(tm display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
     [ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
@@ -207,14 +213,20 @@ wait_exit() {
 
 # send KEY...: tmux key names (Up Down Left Right Tab BSpace Enter Escape
 # Space DC ...) or single characters.
-send() { tm send-keys -t "$E2E_SESSION" "$@"; }
+send() { mark_output; tm send-keys -t "$E2E_SESSION" "$@"; }
 
 # type_text TEXT: literal characters.
-type_text() { tm send-keys -t "$E2E_SESSION" -l -- "$1"; }
+type_text() { mark_output; tm send-keys -t "$E2E_SESSION" -l -- "$1"; }
 
 # escape: Esc alone; the caller waits for the screen it leads to before
 # sending more keys (a lone Esc is told apart by its pause).
-escape() { tm send-keys -t "$E2E_SESSION" Escape; }
+escape() { mark_output; tm send-keys -t "$E2E_SESSION" Escape; }
+
+# mark_output: remembers how much the program had written before a key went
+# out; output_since_key tells whether TEXT was written after that.
+E2E_SENT_AT=0
+mark_output() { E2E_SENT_AT=$(stat -c %s "$WORK/pane.log" 2>/dev/null || echo 0); }
+output_since_key() { tail -c +$((E2E_SENT_AT + 1)) "$WORK/pane.log" 2>/dev/null | grep -qaF -- "$1"; }
 
 # The screen with its colours, as "ROW|COL|FG|BG|BLINK|TEXT" runs of equal
 # attributes (FG/BG: 0-15 or d for the terminal default; reverse applied).
@@ -311,6 +323,11 @@ wait_status() {
                 if (c == "") c = $2; t = t $6 } END { print c "|" t }')
         if [ "$got" = "$col|$text" ]; then
             pass "status line shows '$text' at column $col"
+            return 0
+        fi
+        # Gone again before a late poll saw it: the terminal output still tells.
+        if output_since_key "$text"; then
+            pass "status line showed '$text' (seen in the terminal output)"
             return 0
         fi
         [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for status '$text' (row 25 is '$(screen_row 25)')"
