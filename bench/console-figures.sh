@@ -8,6 +8,7 @@
 # It builds nothing: pass the programs.
 #
 #   bash bench/console-figures.sh PATH-OF-MORVALE PATH-OF-MORVALE-SIM
+# SHOW_BYTES=1 also prints the bytes of the move.
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -97,6 +98,7 @@ _, status = os.waitpid(pid, 0)
 
 print("idle CPU at the Main Menu: %.3f s over %.1f s (%.2f %%)" % (cpu, wall, 100.0 * cpu / wall))
 print("bytes written for one Tab on the Main Menu: %d" % len(move))
+if os.environ.get("SHOW_BYTES"): print(repr(move))
 if not (os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0):
     fail("morvale did not end with status 0 (wait status %d)" % status)
 EOF
