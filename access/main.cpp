@@ -66,9 +66,7 @@ int runOn(PortIo& io, const CommandLine& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    std::vector<std::string> args(argv + 1, argv + argc);
+static int runProgram(const std::vector<std::string>& args) {
     bool usageToo = false;
     std::optional<CommandLine> options = parseCommandLine(args, usageToo);
     if (!options) {
@@ -120,6 +118,18 @@ int main(int argc, char** argv) {
         return runOn(port, *options);
     } catch (const PortError& error) {
         std::cerr << error.message << '\n';
+        return 1;
+    }
+}
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    try {
+        return runProgram(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        // Reached only after the terminal, the port and the state file have
+        // been dealt with on the way out.
+        std::cerr << "morvale: " << error.what() << '\n';
         return 1;
     }
 }
