@@ -48,10 +48,9 @@ long parseHexArgument(const std::string& text) {
     return -static_cast<long>(magnitude);
 }
 
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, bool& usageToo) {
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
     std::vector<std::string> positional;
-    usageToo = true;
 
     for (const std::string& arg : args) {
         std::string_view a(arg);
@@ -76,7 +75,6 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     if (result.simulateFile && result.devicePath) return std::nullopt;
     if (positional.size() > 2) return std::nullopt;
 
-    usageToo = false;
     if (positional.size() >= 1) result.baseArgument = positional[0];
     if (positional.size() == 2) result.defaultsPath = positional[1];
     if (result.help || result.version) return result;

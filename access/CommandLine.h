@@ -27,8 +27,7 @@ constexpr const char* UsageLine =
 long parseHexArgument(const std::string& text);
 
 // Splits argv into options and the two positional arguments and checks the
-// base. nullopt means "Argument Error !!"; `usageToo` tells whether the
-// usage line follows it (option errors), which a bad base alone does not need.
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, bool& usageToo);
+// base. nullopt means "Argument Error !!", which the usage line follows.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace morvale

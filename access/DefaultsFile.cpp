@@ -1,10 +1,9 @@
 #include "access/DefaultsFile.h"
 
-#include <cstdio>
-#include <fcntl.h>
+#include <algorithm>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/Files.h"
 
 namespace morvale {
 
@@ -13,33 +12,16 @@ namespace {
 // Longest piece taken as one line; a longer line is read as several.
 constexpr size_t LinePiece = 255;
 
-// Opens a regular file for reading, or returns null. Directories, FIFOs and
-// devices are refused: they could not hold defaults and some never end.
-std::FILE* openRegularFile(const char* path) {
-    if (path == nullptr) return nullptr;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "r");
-    if (file == nullptr) ::close(fd);
-    return file;
-}
-
-// Reads up to LinePiece characters, through the next line feed if it comes
-// first. False at the end of the file (or on a read error).
-bool readPiece(std::FILE* file, char (&buffer)[LinePiece], size_t& length) {
-    length = 0;
-    while (length < LinePiece) {
-        const int c = std::getc(file);
-        if (c == EOF) break;
-        buffer[length++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return length > 0;
+// The next piece of `text` from `pos`: up to LinePiece characters, through
+// the next line feed if it comes first. False at the end of the text.
+bool nextPiece(std::string_view text, size_t& pos, std::string_view& piece) {
+    if (pos >= text.size()) return false;
+    const size_t room = std::min(LinePiece, text.size() - pos);
+    const size_t feed = text.substr(pos, room).find('\n');
+    const size_t length = feed == std::string_view::npos ? room : feed + 1;
+    piece = text.substr(pos, length);
+    pos += length;
+    return true;
 }
 
 // A token as a binary number, only its low 8 bits: blanks and tabs skipped,
@@ -97,16 +79,19 @@ void processLine(std::string_view line, NibbleSink& sink) {
 
 }  // namespace
 
-uint8_t loadDefaultsFile(Image& defaultImage, const char* path) {
-    std::FILE* file = openRegularFile(path);
-    if (file == nullptr) file = openRegularFile(DefaultsFileName);
-    if (file == nullptr) return 0;
+uint8_t loadDefaultsFile(Image& defaultImage, const char* path, std::string* refusal) {
+    FileRead file;
+    if (path != nullptr) file = readRegularFile(path);
+    if (file.status == FileRead::CannotOpen) file = readRegularFile(DefaultsFileName);
+    if (file.status != FileRead::Read) {
+        if (file.status == FileRead::Refused && refusal != nullptr) *refusal = file.problem;
+        return 0;
+    }
 
     NibbleSink sink(defaultImage);
-    char buffer[LinePiece];
-    size_t length = 0;
-    while (readPiece(file, buffer, length)) processLine(std::string_view(buffer, length), sink);
-    std::fclose(file);
+    size_t pos = 0;
+    std::string_view piece;
+    while (nextPiece(file.text, pos, piece)) processLine(piece, sink);
     return sink.bytes() % 256 == 0 ? 1 : 0;
 }
 

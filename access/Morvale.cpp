@@ -22,7 +22,13 @@ Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& error
       probe(link, errors),
       console_(console),
       errors_(errors) {
-    link.port.beforeWait = [this] { console_.flush(); };
+    link.port.beforeWait = [this] {
+        console_.flush();
+        if (operationEnded) operationEnded();
+    };
+    engine.beforeKeyWait = [this] {
+        if (operationEnded) operationEnded();
+    };
     bindCallbacks();
 }
 
@@ -69,7 +75,15 @@ void Morvale::bindCallbacks() {
 }
 
 bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {
-    loadDefaultsFile(link.images.DefaultImage, defaultsPath);  // result deliberately unused
+    // The result is deliberately unused: a missing or short file leaves the
+    // built-in contents. A file that is there but refused ends the start, so
+    // that Factory Reset never writes defaults the user did not mean.
+    std::string refusal;
+    loadDefaultsFile(link.images.DefaultImage, defaultsPath, &refusal);
+    if (!refusal.empty()) {
+        errors_ << "morvale: " << refusal << '\n';
+        return false;
+    }
 
     // Every way out of a failed probe gives the reset lines back as they were.
     auto giveBackResetLines = [this] {
@@ -94,7 +108,7 @@ bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {
 
 void Morvale::setupScreens() {
     console_.setCursorShape(CursorHidden);
-    help.loadHelp(helpPath);
+    help.loadHelp(helpFiles);
     setupForModel(engine, vlanStore.maxVlans);
 }
 
@@ -106,6 +120,11 @@ void Morvale::finish() {
 }
 
 int Morvale::run(uint16_t requestedBase, const char* defaultsPath) {
+    std::string problem;
+    if (!vlanStore.checkVlanFile(problem)) {
+        errors_ << "morvale: " << problem << '\n';
+        return 1;
+    }
     if (!startLink(requestedBase, defaultsPath)) return 1;
     std::string error;
     if (!console_.begin(error)) {

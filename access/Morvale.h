@@ -1,7 +1,9 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "access/ImageWriteBack.h"
 #include "access/Resets.h"
@@ -29,8 +31,9 @@ public:
     Morvale(const Morvale&) = delete;
     Morvale& operator=(const Morvale&) = delete;
 
-    // Start-up after the argument check: defaults file, probe, console,
-    // help, model set-up, the Main Menu, and the end sequence. Returns the
+    // Start-up after the argument check: the VLAN file's check, defaults
+    // file, probe, console, help, model set-up, the Main Menu, and the end
+    // sequence. Returns the
     // exit status; System Reset and signals leave through ProgramExit.
     int run(uint16_t requestedBase, const char* defaultsPath);
 
@@ -53,7 +56,13 @@ public:
     HelpViewer help;
     SwitchProbe probe;
 
-    std::string helpPath = HelpFileName;
+    // Run whenever an operation may have ended: before every timed wait (an
+    // outcome on the status line) and every wait for a key. main keeps the
+    // simulated switch's state file there.
+    std::function<void()> operationEnded;
+
+    // Where the help file is looked for, first one there wins (helpFileLocations).
+    std::vector<std::string> helpFiles{HelpFileName};
 
 private:
     void bindCallbacks();

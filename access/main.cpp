@@ -1,6 +1,7 @@
 // morvale: configures Ostrel NXS-08xx switches through a parallel-port cable.
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,7 +14,10 @@
 #include "platform/PpdevPort.h"
 #include "platform/TerminalConsole.h"
 #include "platform/Termination.h"
+#include "platform/Privileges.h"
+#include "sim/SimStateFile.h"
 #include "sim/SimSwitch.h"
+#include "ui/HelpViewer.h"
 
 using namespace morvale;
 
@@ -33,16 +37,19 @@ constexpr const char* HelpText =
     "  --device=PATH    use this ppdev device (e.g. /dev/parport1) for the port\n"
     "  --help, --version\n";
 
+// The running program's own path, from which its help file is found.
+std::string executablePath() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
 // Runs the utility on one port backend; every way out passes through here.
-int runOn(PortIo& io, const CommandLine& options) {
+int runOn(PortIo& io, const CommandLine& options, std::function<void()> operationEnded = {}) {
     SystemClock clock;
     TerminalConsole console;
     Morvale app(io, clock, console, std::cerr);
-    // The help file of the current directory; an installed copy when there is none.
-    std::error_code ignored;
-    if (!std::filesystem::exists(HelpFileName, ignored) &&
-        std::filesystem::exists(MORVALE_DATADIR "/" + std::string(HelpFileName), ignored))
-        app.helpPath = MORVALE_DATADIR "/" + std::string(HelpFileName);
+    app.helpFiles = helpFileLocations(executablePath(), MORVALE_DATA_FROM_BIN, MORVALE_DATADIR);
+    app.operationEnded = std::move(operationEnded);
     try {
         return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
     } catch (const ProgramExit& exit) {
@@ -64,14 +71,46 @@ int runOn(PortIo& io, const CommandLine& options) {
     }
 }
 
-}  // namespace
+// The simulated switch of --simulate=FILE. Its state file is locked for the
+// whole run and written whenever an operation has changed the switch, at the
+// latest when the program next waits, and once more at the end on every path.
+int runSimulated(const CommandLine& options) {
+    const std::string& path = *options.simulateFile;
+    SimStateFile file;
+    std::string error;
+    if (!file.open(path, error)) {
+        std::cerr << "morvale: " << error << '\n';
+        return 1;
+    }
+    SimSwitch sim(file.loaded());
+    // A write that fails meanwhile is tried again at the next wait; the one at the end reports.
+    auto keep = [&] {
+        std::string ignored;
+        file.keep(sim.state(), ignored);
+    };
+    int status = 1;
+    try {
+        status = runOn(sim, options, keep);
+    } catch (...) {
+        file.save(sim.state(), error);
+        throw;
+    }
+    if (!file.save(sim.state(), error)) {
+        std::cerr << "morvale: " << error << '\n';
+        if (status == 0) status = 1;
+    }
+    return status;
+}
 
-static int runProgram(const std::vector<std::string>& args) {
-    bool usageToo = false;
-    std::optional<CommandLine> options = parseCommandLine(args, usageToo);
+int runProgram(const std::vector<std::string>& args) {
+    // Before anything reads a file or the command line.
+    if (std::string problem = privilegeProblem("morvale"); !problem.empty()) {
+        std::cerr << problem << '\n';
+        return 1;
+    }
+    std::optional<CommandLine> options = parseCommandLine(args);
     if (!options) {
-        std::cerr << ArgumentError << '\n';
-        if (usageToo) std::cerr << UsageLine << '\n';
+        std::cerr << ArgumentError << '\n' << UsageLine << '\n';
         return 1;
     }
     if (options->help) {
@@ -82,45 +121,28 @@ static int runProgram(const std::vector<std::string>& args) {
         std::cout << "morvale 1.0.0\n";
         return 0;
     }
-    TerminationSignals::install();
-
-    if (options->simulateFile) {
-        const std::string& path = *options->simulateFile;
-        std::string error;
-        std::optional<SimState> state;
-        std::error_code exists;
-        if (std::filesystem::exists(path, exists) || exists) {
-            state = loadStateFile(path, error);
-            if (!state) {
-                std::cerr << error << '\n';
-                return 1;
-            }
-        } else {
-            state = factoryFreshSwitch();
-        }
-        SimSwitch sim(*state);
-        int status = 1;
-        try {
-            status = runOn(sim, *options);
-        } catch (...) {
-            saveStateFile(path, sim.state(), error);
-            throw;
-        }
-        if (!saveStateFile(path, sim.state(), error)) {
-            std::cerr << error << '\n';
-            if (status == 0) status = 1;
-        }
-        return status;
-    }
-
-    PpdevPort port(options->devicePath);
-    try {
-        return runOn(port, *options);
-    } catch (const PortError& error) {
-        std::cerr << error.message << '\n';
+    // A program that cannot run must not touch the switch or its files.
+    std::string error;
+    if (!TerminalConsole::usable(error)) {
+        std::cerr << error << '\n';
         return 1;
     }
+    TerminationSignals::install();
+    try {
+        if (options->simulateFile) return runSimulated(*options);
+        PpdevPort port(options->devicePath);
+        try {
+            return runOn(port, *options);
+        } catch (const PortError& failure) {
+            std::cerr << failure.message << '\n';
+            return 1;
+        }
+    } catch (const ProgramExit& exit) {
+        return exit.status;  // a signal while the state file was read, before anything was touched
+    }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");

@@ -181,8 +181,7 @@ TerminalConsole::~TerminalConsole() {
     delete impl_;
 }
 
-bool TerminalConsole::begin(std::string& error) {
-    if (impl_->active) return true;
+bool TerminalConsole::usable(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "morvale: standard input and output must be a terminal";
         return false;
@@ -192,6 +191,13 @@ bool TerminalConsole::begin(std::string& error) {
         error = "morvale: TERM is not set, so the terminal cannot be used";
         return false;
     }
+    return true;
+}
+
+bool TerminalConsole::begin(std::string& error) {
+    if (impl_->active) return true;
+    if (!usable(error)) return false;
+    const char* term = std::getenv("TERM");
     termios shellModes{};
     tcgetattr(STDOUT_FILENO, &shellModes);
     std::fflush(stdout);

@@ -21,8 +21,11 @@ public:
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-    // Starts curses; fails when standard input or output is not a terminal
-    // or the terminal type cannot be used.
+    // Whether standard input and output are a terminal that names its type;
+    // checked before the switch is touched, so nothing starts that cannot run.
+    static bool usable(std::string& error);
+    // Starts curses; fails when the terminal is not usable as above or its
+    // type cannot be used.
     bool begin(std::string& error) override;
     // Restores the terminal; safe to call more than once, and before begin.
     void end() override;

@@ -1,19 +1,11 @@
 #include "sim/SimState.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <sstream>
 #include <string_view>
 
-#include "access/SwitchImages.h"
+#include "sim/FactoryContents.h"
 
 namespace morvale {
 
@@ -348,12 +340,7 @@ SimState factoryFreshSwitch(int ports, bool vlanEeprom, bool fullDuplex, uint16_
     state.modelCode = static_cast<uint8_t>(chips == 1 ? 0 : chips == 2 ? 2 : 3);
     state.fullDuplexSense = fullDuplex ? 0 : 1;
     state.portBase = portBase;
-    const int cleared = 4 - chips;  // leading mask bytes for ports the unit lacks
-    Bank bank = builtInDefaults()[0];
-    for (int row = 0x30; row < 0x50; row += 4)
-        for (int i = 0; i < cleared; ++i) bank[row + i] = 0;
-    bank[0x5E] = checksumOf(bank);
-    for (int c = 0; c < chips; ++c) state.buses[c] = bank;
+    for (int c = 0; c < chips; ++c) state.buses[c] = factoryChip(chips);
     if (vlanEeprom) state.buses[3] = std::array<uint8_t, 256>{};
     return state;
 }
@@ -396,86 +383,24 @@ std::string formatStateFile(const SimState& state) {
     return out;
 }
 
-std::optional<SimState> loadStateFile(const std::string& path, std::string& error) {
-    // Far beyond any real state file; stops a device or runaway file from
-    // being read without end.
-    constexpr size_t MaxSize = 16u << 20;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": cannot open: " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    bool tooLarge = false;
-    while (true) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        text.append(buffer, n);
-        if (text.size() > MaxSize) {
-            tooLarge = true;
-            break;
-        }
-        if (n < sizeof buffer) break;
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (failed) {
-        error = path + ": cannot read: " + std::strerror(readErrno);
-        return std::nullopt;
-    }
-    if (tooLarge) {
-        size_t lines = 1;
-        for (char c : text) lines += c == '\n';
-        error = path + ":" + std::to_string(lines) + ": file too large (over 16 MiB)";
-        return std::nullopt;
-    }
+std::optional<SimState> parseStateFileOf(const std::string& path, const std::string& text, std::string& error) {
     ParseError e;
     auto state = parseWithLine(text, e);
     if (!state) error = path + ":" + std::to_string(e.line) + ": " + e.problem;
     return state;
 }
 
-bool saveStateFile(const std::string& path, const SimState& state, std::string& error) {
-    const std::string text = formatStateFile(state);
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto resolved = std::filesystem::canonical(path, ec);
-        if (!ec) target = resolved.string();
+std::optional<SimState> loadStateFile(const std::string& path, std::string& error) {
+    const FileRead file = readRegularFile(path);
+    if (file.status != FileRead::Read) {
+        error = file.problem;
+        return std::nullopt;
     }
-    std::string tmp = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        error = path + ": cannot write: " + std::strerror(errno);
-        return false;
-    }
-    // Keep the old file's permissions; a new file gets the usual 0644.
-    struct stat old {};
-    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    const char* p = text.data();
-    size_t left = text.size();
-    int failure = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (!failure && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && !failure) failure = errno;
-    if (!failure && std::rename(tmp.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure) {
-        ::unlink(tmp.c_str());
-        error = path + ": cannot write: " + std::strerror(failure);
-        return false;
-    }
-    return true;
+    return parseStateFileOf(path, file.text, error);
+}
+
+bool saveStateFile(const std::string& path, const SimState& state, std::string& error, ReplaceMode mode) {
+    return replaceFile(path, formatStateFile(state), error, mode) == 0;
 }
 
 std::string describeSwitch(const SimState& state) {
@@ -643,15 +568,11 @@ int createCommand(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
     if (!path) return usageError(err, "create needs a FILE");
-    std::error_code ec;
-    // A dangling symbolic link counts as existing too: nothing is overwritten.
-    if (std::filesystem::symlink_status(*path, ec).type() != std::filesystem::file_type::not_found) {
-        err << "morvale-sim: " << *path << ": already exists, not overwritten\n";
-        return 1;
-    }
+    // Anything already there, a dangling symbolic link too, is never overwritten.
     std::string error;
-    if (!saveStateFile(*path, factoryFreshSwitch(ports, vlanEeprom, fullDuplex, portBase), error)) {
-        err << "morvale-sim: " << error << "\n";
+    if (!saveStateFile(*path, factoryFreshSwitch(ports, vlanEeprom, fullDuplex, portBase), error,
+                       ReplaceMode::CreateOnly)) {
+        err << "morvale-sim: " << error << (error.ends_with(": already exists") ? ", not overwritten" : "") << "\n";
         return 1;
     }
     out << "created " << *path << ": " << ports << "-port switch on " << hexNumber(portBase)

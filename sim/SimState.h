@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace morvale {
 
 // A write-protected address range of the device on one bus: writes there
@@ -48,10 +50,15 @@ SimState factoryFreshSwitch(int ports = 24, bool vlanEeprom = true, bool fullDup
 std::optional<SimState> parseStateFile(const std::string& text, std::string& error);
 std::string formatStateFile(const SimState& state);
 
-// Reads FILE; on failure `error` is one line naming the file, the line and the problem.
+// Parses the text of the state file at `path`; `error` as "PATH:N: problem".
+std::optional<SimState> parseStateFileOf(const std::string& path, const std::string& text, std::string& error);
+// Reads FILE (a regular file of bounded size); on failure `error` is one
+// line naming the file, and for a malformed one the line and the problem.
 std::optional<SimState> loadStateFile(const std::string& path, std::string& error);
-// Writes atomically (temporary file in the same directory, then rename).
-bool saveStateFile(const std::string& path, const SimState& state, std::string& error);
+// Writes atomically (replaceFile: a link stays and its target is replaced,
+// anything but a regular file is refused); CreateOnly never overwrites.
+bool saveStateFile(const std::string& path, const SimState& state, std::string& error,
+                   ReplaceMode mode = ReplaceMode::Replace);
 
 // The switch's state in words, for `morvale-sim show`.
 std::string describeSwitch(const SimState& state);

@@ -1,32 +1,53 @@
 #include "ui/HelpViewer.h"
 
-#include <fstream>
+#include <filesystem>
+
+#include "platform/Files.h"
 
 namespace morvale {
 
-bool HelpViewer::loadHelp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
+bool HelpViewer::loadHelp(const std::vector<std::string>& locations) {
+    for (const std::string& path : locations) {
+        const FileRead file = readRegularFile(path);
+        if (file.status == FileRead::CannotOpen) continue;
+        if (file.status == FileRead::Refused) {
+            fillSlots(file.problem.substr(0, SlotWidth));
+            return false;
+        }
+        fillSlots(file.text);
+        return true;
+    }
+    return false;
+}
 
+// Each line fills one slot; a longer one continues in the next slots, 79
+// characters each. A line feed ends a line, a carriage return before it
+// (DOS line ends) is dropped.
+void HelpViewer::fillSlots(std::string_view text) {
     helpLines_.fill(std::string());
     int count = 0;
-    std::string line;
-    while (count < Slots && std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // DOS line ends
-        // A long line continues in the next slots, 79 characters each.
+    size_t pos = 0;
+    while (count < Slots && pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         size_t from = 0;
         do {
-            helpLines_[size_t(count++)] = line.substr(from, SlotWidth);
+            helpLines_[size_t(count++)] = std::string(line.substr(from, SlotWidth));
             from += SlotWidth;
         } while (from < line.size() && count < Slots);
     }
     helpLineCount_ = count;
+    showFirstPage();
+}
 
+void HelpViewer::showFirstPage() {
     Screen& help = engine_.catalogue().help;
     for (int i = 0; i < PageLines && i < static_cast<int>(help.items.size()); ++i)
-        help.items[size_t(i)].label.text = i < count ? helpLines_[size_t(i)] : std::string();
+        help.items[size_t(i)].label.text = i < helpLineCount_ ? helpLines_[size_t(i)] : std::string();
     helpNextLine_ = PageLines;
-    return true;
 }
 
 void HelpViewer::helpNextPage(Screen& screen, const char* direction) {
@@ -56,6 +77,18 @@ void HelpViewer::showPageFrom(Screen& screen) {
         ++helpNextLine_;
     }
     engine_.drawItems(screen);
+}
+
+std::vector<std::string> helpFileLocations(const std::string& executable, const std::string& dataFromBin,
+                                           const std::string& configuredDataDir) {
+    std::vector<std::string> locations{HelpFileName};
+    const std::filesystem::path bin = std::filesystem::path(executable).parent_path();
+    if (!executable.empty()) {
+        locations.push_back((bin / dataFromBin / HelpFileName).lexically_normal().string());
+        locations.push_back((bin / HelpFileName).string());
+    }
+    if (!configuredDataDir.empty()) locations.push_back((std::filesystem::path(configuredDataDir) / HelpFileName).string());
+    return locations;
 }
 
 }  // namespace morvale

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ui/ScreenEngine.h"
 
@@ -18,7 +19,11 @@ public:
     explicit HelpViewer(ScreenEngine& engine) : engine_(engine) {}
 
     // Reads the whole file; false when it cannot be opened.
-    bool loadHelp(const std::string& path = HelpFileName);
+    bool loadHelp(const std::string& path = HelpFileName) { return loadHelp(std::vector<std::string>{path}); }
+    // Reads the first of `locations` that is there; false when none is. One
+    // that is there but refused (not a regular file, or too large) is not
+    // read: the Help screen shows the reason as its only line.
+    bool loadHelp(const std::vector<std::string>& locations);
     void helpPrevPage(Screen& screen, const char* direction);
     void helpNextPage(Screen& screen, const char* direction);
 
@@ -26,6 +31,8 @@ public:
     int helpNextLine() const { return helpNextLine_; }
 
 private:
+    void fillSlots(std::string_view text);
+    void showFirstPage();
     void showPageFrom(Screen& screen);
 
     ScreenEngine& engine_;
@@ -33,5 +40,12 @@ private:
     int helpLineCount_ = 0;
     int helpNextLine_ = 0;
 };
+
+// Where the help file is looked for, in order: the current folder, the data
+// folder relative to the executable (`dataFromBin`, e.g. "../share/morvale"
+// for an installed program), the executable's own folder (a program run from
+// the build tree, which holds a copy) and the folder configured at build time.
+std::vector<std::string> helpFileLocations(const std::string& executable, const std::string& dataFromBin,
+                                           const std::string& configuredDataDir);
 
 }  // namespace morvale

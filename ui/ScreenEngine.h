@@ -51,10 +51,13 @@ public:
     void drawLabel(const ScreenItem& item);
     void placeCursorOnSelection(Screen& screen);  // value row, value column + 1
 
-    // Bound at start-up: the settings refresh run at every screen start, and
-    // the Port Configuration page shown (for its row-start rule).
+    // Bound at start-up: the settings refresh run at every screen start, the
+    // Port Configuration page shown (for its row-start rule), and the hook
+    // before every wait for a key.
     std::function<void()> refreshSettings;
     std::function<uint8_t()> portPage;
+    // Run each time the engine starts waiting for a key: whatever a key started has ended then.
+    std::function<void()> beforeKeyWait;
 
     ModelInfo& model() { return model_; }
     Console& console() { return console_; }

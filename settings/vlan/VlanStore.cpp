@@ -1,12 +1,10 @@
 #include "settings/vlan/VlanStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+
+#include "platform/Files.h"
 
 namespace morvale {
 
@@ -86,20 +84,6 @@ private:
     bool pendingCr_ = false;
 };
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries) {
@@ -112,7 +96,7 @@ int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries) {
     return parser.count();
 }
 
-std::string VlanStore::filePath() const { return directory + "/" + VlanFileName; }
+std::string VlanStore::filePath() const { return directory == "." ? VlanFileName : directory + "/" + VlanFileName; }
 
 uint8_t VlanStore::probeVlanEeprom() {
     link_.port.selectBus(VlanBus);
@@ -144,17 +128,19 @@ void VlanStore::readVlanEeprom(std::array<PortMask, 32>& entries) {
 }
 
 void VlanStore::readVlanFile(std::array<PortMask, 32>& entries) {
-    std::FILE* file = std::fopen(filePath().c_str(), "rb");
-    if (!file) return;  // no file: an empty store
-    VlanFileParser parser(entries);
-    std::array<unsigned char, 4096> chunk;
-    while (!parser.full()) {
-        const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
-        for (size_t i = 0; i < n && !parser.full(); ++i) parser.feed(chunk[i]);
-        if (n < chunk.size()) break;  // end of file or a read error
-    }
-    parser.finish();
-    std::fclose(file);
+    // A file that is missing, unreadable or refused (no regular file, too
+    // large) reads as an empty store.
+    const FileRead file = readRegularFile(filePath());
+    if (file.status == FileRead::Read) parseVlanFile(file.text, entries);
+}
+
+bool VlanStore::checkVlanFile(std::string& problem) const {
+    const std::string path = filePath();
+    if (!replacementTarget(path, problem)) return false;
+    const FileRead file = readRegularFile(path);
+    if (file.status != FileRead::Refused) return true;
+    problem = file.problem;
+    return false;
 }
 
 bool VlanStore::writeVlanStore(const VlanRows* table, int8_t last) {
@@ -196,34 +182,14 @@ bool VlanStore::writeVlanFile(const VlanRows* table, int last) {
         for (int i = 0; i < LineDigits; ++i) text += (*table)[v][i] == 1 ? '1' : '0';
         text += "\r\n";
     }
-
     // A file the user made read-only is not replaced, as it could not be
     // opened for writing either.
     const std::string path = filePath();
-    struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && ::access(path.c_str(), W_OK) != 0) return false;
-
-    // The new contents go to a file of their own that then takes the old
-    // one's place, so the store is always either the old list or the new.
-    const std::string temp = path + ".new-" + std::to_string(::getpid());
-    ::unlink(temp.c_str());  // a leftover of an earlier run that stopped here
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    if (exists && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);  // make the rename itself durable
-        ::close(dir);
-    }
-    return true;
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
+    // The new contents take the old file's place in one step, so the store is
+    // always either the old list or the new; a link keeps pointing at it.
+    std::string problem;
+    return replaceFile(path, text, problem) == 0;
 }
 
 void VlanStore::loadVlanTable() {

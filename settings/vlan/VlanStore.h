@@ -46,6 +46,12 @@ public:
     bool rewriteVlanStore(const VlanRows& table, int8_t last);
     void loadVlanTable();
 
+    // Start-up check of the VLAN file, made before the switch is touched: when
+    // there is one, it must be a regular file (or a link to one) of bounded
+    // size, so that no later store access blocks, reads without end or
+    // replaces what is no file. False with one line naming the file.
+    bool checkVlanFile(std::string& problem) const;
+
     // Directory of the VLAN file (the current directory unless a test says otherwise).
     std::string directory = ".";
 

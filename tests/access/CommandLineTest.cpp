@@ -49,13 +49,10 @@ TEST(CommandLine, BaseArgument) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
-        bool usage = true;
-        auto line = parseCommandLine(c.args, usage);
+        auto line = parseCommandLine(c.args);
         EXPECT_EQ(line.has_value(), c.accepted);
         if (line) {
             EXPECT_EQ(line->requestedBase, c.base);
-        } else {
-            EXPECT_FALSE(usage) << "a bad base is the plain argument error";
         }
     }
 }
@@ -77,43 +74,38 @@ TEST(CommandLine, OptionsAndPositionals) {
     struct Case {
         std::vector<std::string> args;
         bool accepted;
-        bool usage;  // refused with the usage line
         std::optional<std::string> simulate = std::nullopt, device = std::nullopt, defaults = std::nullopt;
         uint16_t base = 0x378;
         bool help = false, version = false;
     };
     const Case cases[] = {
-        {{"378", "my.dat"}, true, false, {}, {}, "my.dat"},
-        {{"--simulate=s.sim"}, true, false, "s.sim", {}, {}},
-        {{"--device=/dev/parport1", "278"}, true, false, {}, "/dev/parport1", {}, 0x278},
+        {{"378", "my.dat"}, true, {}, {}, "my.dat"},
+        {{"--simulate=s.sim"}, true, "s.sim", {}, {}},
+        {{"--device=/dev/parport1", "278"}, true, {}, "/dev/parport1", {}, 0x278},
         // Options may stand anywhere.
-        {{"3bc", "--simulate=s.sim", "d.dat"}, true, false, "s.sim", {}, "d.dat", 0x3BC},
-        {{"3bc", "d.dat", "--device=/dev/x"}, true, false, {}, "/dev/x", "d.dat", 0x3BC},
-        {{"--help"}, true, false, {}, {}, {}, 0x378, true},
-        {{"--version"}, true, false, {}, {}, {}, 0x378, false, true},
-        {{"--simulate=s.sim", "--device=/dev/parport0"}, false, true},
-        {{"--device=/dev/parport0", "378", "--simulate=s.sim"}, false, true},
-        {{"--simulate=a", "--simulate=b"}, false, true},
-        {{"378", "a.dat", "b"}, false, true},
-        {{"--bogus"}, false, true},
-        {{"--"}, false, true},
-        {{"--simulate"}, false, true},
-        {{"--simulate="}, false, true},
-        {{"--simulatex=s"}, false, true},
-        {{"--device="}, false, true},
-        {{"--HELP"}, false, true},
-        {{"379", "--bogus"}, false, true},  // the option error is reported with the usage
-        {{"--simulate=s.sim", "379"}, false, false},
+        {{"3bc", "--simulate=s.sim", "d.dat"}, true, "s.sim", {}, "d.dat", 0x3BC},
+        {{"3bc", "d.dat", "--device=/dev/x"}, true, {}, "/dev/x", "d.dat", 0x3BC},
+        {{"--help"}, true, {}, {}, {}, 0x378, true},
+        {{"--version"}, true, {}, {}, {}, 0x378, false, true},
+        {{"--simulate=s.sim", "--device=/dev/parport0"}, false},
+        {{"--device=/dev/parport0", "378", "--simulate=s.sim"}, false},
+        {{"--simulate=a", "--simulate=b"}, false},
+        {{"378", "a.dat", "b"}, false},
+        {{"--bogus"}, false},
+        {{"--"}, false},
+        {{"--simulate"}, false},
+        {{"--simulate="}, false},
+        {{"--simulatex=s"}, false},
+        {{"--device="}, false},
+        {{"--HELP"}, false},
+        {{"379", "--bogus"}, false},
+        {{"--simulate=s.sim", "379"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
-        bool usage = false;
-        auto line = parseCommandLine(c.args, usage);
+        auto line = parseCommandLine(c.args);
         ASSERT_EQ(line.has_value(), c.accepted);
-        if (!line) {
-            EXPECT_EQ(usage, c.usage);
-            continue;
-        }
+        if (!line) continue;
         EXPECT_EQ(line->simulateFile, c.simulate);
         EXPECT_EQ(line->devicePath, c.device);
         EXPECT_EQ(line->defaultsPath, c.defaults);

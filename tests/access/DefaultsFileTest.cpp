@@ -1,5 +1,6 @@
 // The defaults file parsed into the default image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "Fixture.h"
 #include "access/DefaultsFile.h"
+#include "platform/Files.h"
 
 namespace morvale::testing {
 namespace {
@@ -114,29 +116,44 @@ TEST(DefaultsFile, ContentsTable) {
 }
 
 TEST(DefaultsFile, PathFallsBackToMorvaleDatAndThenToTheBuiltInContents) {
+    const auto given = [] { writeFile("given.dat", "0001_0010\n"); };
+    const auto dat = [] { writeFile(DefaultsFileName, "0011_0100\n"); };
+    const auto none = [] {};
     struct Case {
         const char* name;
-        bool givenExists, givenIsDirectory, datExists;
+        std::function<void()> arrange;
         const char* path;
-        uint8_t result;
         uint8_t firstByte;
+        std::string refusal;
     };
     const Case cases[] = {
-        {"given path is read", true, false, true, "given.dat", 0, 0x12},
-        {"no path: morvale.dat", true, false, true, nullptr, 0, 0x34},
-        {"unopenable path: morvale.dat", false, false, true, "given.dat", 0, 0x34},
-        {"a directory is not a defaults file", false, true, true, "given.dat", 0, 0x34},
-        {"neither file: built-in contents", false, false, false, "given.dat", 0, 0x18},
-        {"no path and no morvale.dat", false, false, false, nullptr, 0, 0x18},
+        {"given path is read", [&] { given(); dat(); }, "given.dat", 0x12, ""},
+        {"no path: morvale.dat", [&] { given(); dat(); }, nullptr, 0x34, ""},
+        {"unopenable path: morvale.dat", dat, "given.dat", 0x34, ""},
+        {"neither file: built-in contents", none, "given.dat", 0x18, ""},
+        {"no path and no morvale.dat", none, nullptr, 0x18, ""},
+        // A file that is there but cannot be a defaults file is named, and no other is tried.
+        {"a directory is refused",
+         [&] { std::filesystem::create_directory("given.dat"); dat(); }, "given.dat", 0x18,
+         "given.dat: is a directory, not a regular file"},
+        {"a FIFO as morvale.dat is refused", [] { ::mkfifo(DefaultsFileName, 0644); }, nullptr, 0x18,
+         "morvale.dat: is a FIFO, not a regular file"},
+        {"an oversized file is refused",
+         [&] {
+             given();
+             std::filesystem::resize_file("given.dat", MaxInputFileSize + 1);
+             dat();
+         },
+         "given.dat", 0x18, "given.dat: larger than 4 MiB, not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        if (c.givenExists) writeFile("given.dat", "0001_0010\n");
-        if (c.givenIsDirectory) std::filesystem::create_directory("given.dat");
-        if (c.datExists) writeFile(DefaultsFileName, "0011_0100\n");
+        c.arrange();
         Image image = builtInDefaults();
-        EXPECT_EQ(loadDefaultsFile(image, c.path), c.result);
+        std::string refusal;
+        EXPECT_EQ(loadDefaultsFile(image, c.path, &refusal), 0);
+        EXPECT_EQ(refusal, c.refusal);
         EXPECT_EQ(image[0][0], c.firstByte);
         EXPECT_EQ(image[0][1], builtInDefaults()[0][1]);
     }
@@ -162,6 +179,15 @@ TEST(DefaultsFile, StartUpLoadsTheFileBeforeTheProbeAdaptsIt) {
     EXPECT_EQ(d[0x32], 0x00);
     EXPECT_EQ(d[0x33], 0xEE);
     EXPECT_EQ(rig.app.link.images.DefaultImage[1][0], 0x18) << "banks the file does not reach keep the built-in bytes";
+}
+
+TEST(DefaultsFile, ARefusedFileEndsTheStartBeforeThePortIsTouched) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("factory.dat", 0644), 0);
+    Rig rig(factoryFreshSwitch(8));
+    EXPECT_FALSE(rig.app.startLink(0x378, "factory.dat"));
+    EXPECT_EQ(rig.errors.str(), "morvale: factory.dat: is a FIFO, not a regular file\n");
+    EXPECT_EQ(rig.sim.state().portReads + rig.sim.state().portWrites, 0u);
 }
 
 }  // namespace

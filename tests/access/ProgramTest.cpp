@@ -5,9 +5,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "Fixture.h"
+#include "platform/PtyHarness.h"
 #include "access/CommandLine.h"
 #include "sim/SimState.h"
 
@@ -28,16 +31,29 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Runs morvale in the current directory with standard input not a terminal.
-Outcome runMorvale(const std::string& arguments) {
-    const std::string command = std::string("'") + MORVALE_BINARY + "' " + arguments +
-                                " </dev/null >morvale.out 2>morvale.err";
-    const int raw = std::system(command.c_str());
+// Runs morvale in the current directory, standard input and output on a
+// pseudo-terminal when `onTerminal` (else from /dev/null and to a file);
+// standard error always to a file.
+Outcome runMorvale(const std::string& arguments, bool onTerminal = false) {
+    const std::string command = std::string("'") + MORVALE_BINARY + "' " + arguments;
     Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp("morvale.out");
+    if (onTerminal) {
+        PtyChild child({}, [&](PtyChild&) {
+            const int err = ::open("morvale.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, STDERR_FILENO);
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            return 97;
+        });
+        const std::optional<int> raw = child.waitExit(30000);
+        o.status = raw && WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
+        o.out = child.output();
+    } else {
+        const int raw = std::system((command + " </dev/null >morvale.out 2>morvale.err").c_str());
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = slurp("morvale.out");
+        std::filesystem::remove("morvale.out");
+    }
     o.err = slurp("morvale.err");
-    std::filesystem::remove("morvale.out");
     std::filesystem::remove("morvale.err");
     return o;
 }
@@ -53,14 +69,15 @@ TEST(Program, ArgumentErrorsTouchNothing) {
         const char* arguments;
         std::string err;
     };
-    const std::string usage = std::string(UsageLine) + "\n";
+    const std::string error = std::string(ArgumentError) + "\n" + UsageLine + "\n";
     const Case cases[] = {
-        {"379", "Argument Error !!\n"},
-        {"--simulate=x.sim 379", "Argument Error !!\n"},
-        {"3F8 --simulate=x.sim", "Argument Error !!\n"},
-        {"--simulate=x.sim --device=/dev/null", "Argument Error !!\n" + usage},
-        {"--bogus --simulate=x.sim", "Argument Error !!\n" + usage},
-        {"--simulate=x.sim 378 a.dat b", "Argument Error !!\n" + usage},
+        {"379", error},
+        {"-h", error},
+        {"--simulate=x.sim 379", error},
+        {"3F8 --simulate=x.sim", error},
+        {"--simulate=x.sim --device=/dev/null", error},
+        {"--bogus --simulate=x.sim", error},
+        {"--simulate=x.sim 378 a.dat b", error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -81,7 +98,7 @@ TEST(Program, IncorrectVersionEndsWithTheSwitchRunningAsBefore) {
     std::string error;
     ASSERT_TRUE(saveStateFile("s.sim", s, error)) << error;
 
-    const Outcome o = runMorvale("--simulate=s.sim");
+    const Outcome o = runMorvale("--simulate=s.sim", true);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "Error : Incorrect Version !\n");
     auto after = loadStateFile("s.sim", error);
@@ -92,19 +109,31 @@ TEST(Program, IncorrectVersionEndsWithTheSwitchRunningAsBefore) {
     EXPECT_EQ(after->buses, s.buses) << "no EEPROM byte changed";
 }
 
-TEST(Program, WithoutATerminalItSaysSoAndReleasesTheSwitch) {
+// Checked before the probe: the switch is not touched, a state file neither
+// created nor written, whichever of the two streams is not a terminal.
+TEST(Program, WithoutATerminalNothingIsTouched) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(saveStateFile("s.sim", factoryFreshSwitch(16), error)) << error;
-    const Outcome o = runMorvale("--simulate=s.sim 278");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err, "");
-    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
-    auto after = loadStateFile("s.sim", error);
-    ASSERT_TRUE(after) << error;
-    EXPECT_EQ(after->resetLine, 1);
-    EXPECT_EQ(after->resetReleases, 1u);
-    EXPECT_EQ(after->abortedTransactions, 0u);
+    const std::string before = slurp("s.sim");
+    struct Case {
+        const char* arguments;
+        bool onTerminal;
+    };
+    const Case cases[] = {
+        {"--simulate=s.sim 278", false},
+        {"--simulate=s.sim </dev/null", true},
+        {"--simulate=s.sim >/dev/null", true},
+        {"--simulate=new.sim", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome o = runMorvale(c.arguments, c.onTerminal);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "morvale: standard input and output must be a terminal\n");
+        EXPECT_EQ(slurp("s.sim"), before) << "the state file is not written";
+        EXPECT_FALSE(std::filesystem::exists("new.sim")) << "no state file is created";
+    }
 }
 
 TEST(Program, HelpAndVersionGoToStandardOutput) {
@@ -120,7 +149,7 @@ TEST(Program, HelpAndVersionGoToStandardOutput) {
 
 TEST(Program, AnUnusableDeviceIsOneLineAndStatus1) {
     TempDir dir;
-    const Outcome o = runMorvale("--device=" + (dir.path() / "missing").string());
+    const Outcome o = runMorvale("--device=" + (dir.path() / "missing").string(), true);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find((dir.path() / "missing").string()), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;

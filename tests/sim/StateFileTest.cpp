@@ -292,7 +292,7 @@ TEST(StateFileLoad, ErrorsNameTheFileAndLineAndLeaveItUntouched) {
     EXPECT_EQ(error, "missing.sim: cannot open: No such file or directory");
     std::filesystem::create_directory("adir");
     EXPECT_FALSE(loadStateFile("adir", error));
-    EXPECT_EQ(error.rfind("adir: cannot", 0), 0u) << error;
+    EXPECT_EQ(error, "adir: is a directory, not a regular file");
 }
 
 TEST(StateFileSave, WritesAtomicallyAndLoadsBack) {

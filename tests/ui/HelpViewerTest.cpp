@@ -1,9 +1,13 @@
 // The help viewer: the file read into slots of 79 characters and paged
 // twenty lines at a time on the Help screen.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "UiRig.h"
+#include "platform/Files.h"
 #include "ui/HelpViewer.h"
 
 namespace morvale::testing {
@@ -150,6 +154,44 @@ TEST(HelpViewer, MissingFileGivesAnEmptyHelpScreen) {
     for (int row = 2; row <= 23; ++row) EXPECT_EQ(con.rowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(con.rowText(24), std::string(29, ' ') + "PREPAGE" + std::string(8, ' ') + "NEXTPAGE" +
                                    std::string(7, ' ') + "EXIT" + std::string(17, ' '));
+}
+
+TEST(HelpViewer, TheFirstHelpFileThatIsThereIsShown) {
+    HelpRig r;
+    std::filesystem::create_directories("share");
+    std::ofstream("share/morvale.hlp") << "installed help\n";
+    std::ofstream("built.hlp") << "built help\n";
+    EXPECT_TRUE(r.viewer.loadHelp(std::vector<std::string>{"missing.hlp", "share/morvale.hlp", "built.hlp"}));
+    r.run("");
+    r.expectPage({"installed help"});
+}
+
+// A help file that is there but cannot be shown says why on the Help
+// screen, at once: nothing blocks on a FIFO or reads a huge file.
+TEST(HelpViewer, ARefusedHelpFileShowsWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"FIFO", [] { ::mkfifo(HelpFileName, 0644); }, "morvale.hlp: is a FIFO, not a regular file"},
+        {"directory", [] { std::filesystem::create_directory(HelpFileName); },
+         "morvale.hlp: is a directory, not a regular file"},
+        {"oversized", [] {
+             { std::ofstream(HelpFileName) << "text\n"; }
+             std::filesystem::resize_file(HelpFileName, MaxInputFileSize + 1);
+         }, "morvale.hlp: larger than 4 MiB, not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HelpRig r;
+        c.arrange();
+        std::ofstream("other.hlp") << "a later help file is not tried\n";
+        EXPECT_FALSE(r.viewer.loadHelp(std::vector<std::string>{HelpFileName, "other.hlp"}));
+        r.run("");
+        r.expectPage({c.line});
+    }
 }
 
 TEST(HelpViewer, ThePageSurvivesLeavingAndReenteringHelp) {

@@ -1,0 +1,37 @@
+// The hook run when an operation has ended, where the program keeps the
+// simulated switch's state file: an APPLY is reported there before the
+// program reads the next key.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Fixture.h"
+
+namespace morvale::testing {
+namespace {
+
+TEST(OperationEnded, AnApplyIsSeenBeforeTheNextKeyIsRead) {
+    TempDir dir;
+    Rig r(factoryFreshSwitch(16));
+    struct Seen {
+        size_t keysLeft;
+        uint8_t chip0, chip1;  // byte 0x00 of each chip as the switch holds it
+    };
+    std::vector<Seen> seen;
+    r.app.operationEnded = [&] {
+        const SimState s = r.sim.state();
+        seen.push_back({r.console.pendingKeys(), (*s.buses[0])[0x00], (*s.buses[1])[0x00]});
+    };
+    ASSERT_TRUE(r.start());
+    // System Configuration, aging off, APPLY; then Esc is still to come.
+    r.console.pushKeys("\r \t\r\x1b");
+    r.runMainMenu();
+    const auto applied = std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+        return (s.chip0 & 0x10) == 0 && (s.chip1 & 0x10) == 0;
+    });
+    ASSERT_NE(applied, seen.end()) << "the hook never saw the applied aging bit";
+    EXPECT_EQ(applied->keysLeft, 1u) << "seen while Esc was still unread";
+}
+
+}  // namespace
+}  // namespace morvale::testing

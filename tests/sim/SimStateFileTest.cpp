@@ -1,0 +1,162 @@
+// The state file held by a running program: locked against a second one,
+// written whenever the switch changed, never replacing what is no file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "Fixture.h"
+#include "sim/SimStateFile.h"
+
+namespace morvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SimStateFile, AMissingFileIsCreatedAtOnceAndASecondProgramIsLockedOut) {
+    TempDir dir;
+    SimStateFile first;
+    std::string error;
+    ASSERT_TRUE(first.open("s.sim", error)) << error;
+    EXPECT_EQ(first.loaded(), factoryFreshSwitch());
+    EXPECT_EQ(readFile("s.sim"), formatStateFile(factoryFreshSwitch())) << "the file exists from the start";
+
+    // A second program on the same file, before and after the first one saved.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string before = readFile("s.sim");
+        SimStateFile second;
+        EXPECT_FALSE(second.open("s.sim", error));
+        EXPECT_EQ(error, "s.sim: in use by another program, left untouched");
+        EXPECT_EQ(readFile("s.sim"), before);
+        SimState changed = first.loaded();
+        (*changed.buses[0])[0x02] = static_cast<uint8_t>(0x10 + round);
+        ASSERT_TRUE(first.save(changed, error)) << error;
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"s.sim"});
+}
+
+TEST(SimStateFile, TheLockGoesWithTheProgram) {
+    TempDir dir;
+    std::string error;
+    SimState state = factoryFreshSwitch(8);
+    ASSERT_TRUE(saveStateFile("s.sim", state, error)) << error;
+    {
+        SimStateFile first;
+        ASSERT_TRUE(first.open("s.sim", error)) << error;
+        EXPECT_EQ(first.loaded(), state);
+    }
+    SimStateFile next;
+    EXPECT_TRUE(next.open("s.sim", error)) << error;
+}
+
+TEST(SimStateFile, KeepWritesOnlyWhatTheSwitchChanged) {
+    TempDir dir;
+    SimStateFile file;
+    std::string error;
+    ASSERT_TRUE(file.open("s.sim", error)) << error;
+    const std::string fresh = readFile("s.sim");
+
+    SimState state = file.loaded();
+    state.portReads += 1000;  // reads alone change nothing on a switch
+    state.portWrites += 10;
+    ASSERT_TRUE(file.keep(state, error)) << error;
+    EXPECT_EQ(readFile("s.sim"), fresh);
+
+    const std::vector<std::function<void(SimState&)>> changes = {
+        [](SimState& s) { s.resetLine = 0; },
+        [](SimState& s) { (*s.buses[1])[0x20] ^= 1; },
+        [](SimState& s) { (*s.buses[3])[0x00] = 0x03; },
+        [](SimState& s) { s.resetReleases += 1; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i](state);
+        ASSERT_TRUE(file.keep(state, error)) << error;
+        std::string loadError;
+        auto loaded = loadStateFile("s.sim", loadError);
+        ASSERT_TRUE(loaded) << loadError;
+        EXPECT_EQ(*loaded, state);
+    }
+}
+
+TEST(SimStateFile, ALinkedStateFileStaysALink) {
+    TempDir dir;
+    fs::create_directory("lab");
+    std::string error;
+    ASSERT_TRUE(saveStateFile("lab/real.sim", factoryFreshSwitch(16), error)) << error;
+    fs::create_symlink("lab/real.sim", "s.sim");
+    SimStateFile file;
+    ASSERT_TRUE(file.open("s.sim", error)) << error;
+    SimState state = file.loaded();
+    state.resetLine = 0;
+    ASSERT_TRUE(file.save(state, error)) << error;
+    EXPECT_TRUE(fs::is_symlink("s.sim"));
+    EXPECT_EQ(readFile("lab/real.sim"), formatStateFile(state));
+    EXPECT_EQ(namesIn("lab"), std::vector<std::string>{"real.sim"});
+    SimStateFile second;
+    EXPECT_FALSE(second.open("lab/real.sim", error)) << "the link's target is the locked file";
+}
+
+TEST(SimStateFile, WhatCannotBeAStateFileIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    std::ofstream("afile") << "x";
+    std::ofstream("bad.sim") << "model-code 3\nflow 1\n";
+    { std::ofstream("huge.sim"); }
+    fs::resize_file("huge.sim", MaxInputFileSize + 1);
+    fs::create_directory("folder.sim");
+    ASSERT_EQ(::mkfifo("fifo.sim", 0644), 0);
+    fs::create_symlink("nowhere.sim", "dangling.sim");
+    const bool device = ::mknod("device.sim", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"missing/s.sim", "missing/s.sim: cannot write: No such file or directory"},
+        {"afile/s.sim", "afile/s.sim: cannot use: Not a directory"},
+        {"bad.sim", "bad.sim:2: unknown key 'flow'"},
+        {"huge.sim", "huge.sim: larger than 4 MiB, not read"},
+        {"folder.sim", "folder.sim: is a directory, not a regular file"},
+        {"fifo.sim", "fifo.sim: is a FIFO, not a regular file"},
+        {"dangling.sim", "dangling.sim: is a dangling symbolic link"},
+    };
+    if (device) cases.push_back({"device.sim", "device.sim: is a character device, not a regular file"});
+    const std::vector<std::string> before = namesIn(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SimStateFile file;
+        std::string error;
+        EXPECT_FALSE(file.open(c.path, error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(namesIn(dir.path()), before) << "nothing created or replaced";
+    EXPECT_EQ(readFile("bad.sim"), "model-code 3\nflow 1\n");
+    EXPECT_TRUE(fs::is_fifo("fifo.sim"));
+    EXPECT_TRUE(fs::is_symlink("dangling.sim"));
+    EXPECT_FALSE(fs::exists("nowhere.sim"));
+}
+
+}  // namespace
+}  // namespace morvale::testing
