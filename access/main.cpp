@@ -73,7 +73,8 @@ int runOn(PortIo& io, const CommandLine& options, std::function<void()> operatio
 
 // The simulated switch of --simulate=FILE. Its state file is locked for the
 // whole run and written whenever an operation has changed the switch, at the
-// latest when the program next waits, and once more at the end on every path.
+// latest when the program next waits, and at the end on every path with the
+// access counters too.
 int runSimulated(const CommandLine& options) {
     const std::string& path = *options.simulateFile;
     SimStateFile file;
@@ -92,10 +93,11 @@ int runSimulated(const CommandLine& options) {
     try {
         status = runOn(sim, options, keep);
     } catch (...) {
-        file.save(sim.state(), error);
+        file.keep(sim.state(), error, true);
         throw;
     }
-    if (!file.save(sim.state(), error)) {
+    // A run that never touched the switch leaves the file as it was.
+    if (!file.keep(sim.state(), error, true)) {
         std::cerr << "morvale: " << error << '\n';
         if (status == 0) status = 1;
     }

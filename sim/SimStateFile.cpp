@@ -98,10 +98,12 @@ bool SimStateFile::open(const std::string& path, std::string& error) {
     return false;
 }
 
-bool SimStateFile::keep(const SimState& state, std::string& error) {
+bool SimStateFile::keep(const SimState& state, std::string& error, bool countersToo) {
     SimState now = state, then = written_;
-    now.portReads = then.portReads = 0;
-    now.portWrites = then.portWrites = 0;
+    if (!countersToo) {
+        now.portReads = then.portReads = 0;
+        now.portWrites = then.portWrites = 0;
+    }
     if (now == then) return true;
     return save(state, error);
 }

@@ -83,6 +83,8 @@ TEST(SimStateFile, KeepWritesOnlyWhatTheSwitchChanged) {
     state.portWrites += 10;
     ASSERT_TRUE(file.keep(state, error)) << error;
     EXPECT_EQ(readFile("s.sim"), fresh);
+    ASSERT_TRUE(file.keep(state, error, true)) << error;
+    EXPECT_EQ(readFile("s.sim"), formatStateFile(state)) << "at the end the counters are written too";
 
     const std::vector<std::function<void(SimState&)>> changes = {
         [](SimState& s) { s.resetLine = 0; },
