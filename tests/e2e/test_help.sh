@@ -1,4 +1,5 @@
-# The Help screen pages through morvale.hlp from the working directory.
+# The Help screen pages through morvale.hlp: the one in the working folder,
+# else the one relative to the program (installed or in the build folder).
 source "$(dirname "$0")/lib.sh" "$@"
 
 # 25 lines; the first fills all 79 columns.
@@ -125,23 +126,66 @@ wait_highlighted "EXIT" 24 60
 send Enter
 expect_eq "$(wait_exit 10)" 0 "exit status"
 
-step "without a help file the Help screen shows only its title and buttons"
+# open_help: from the Main Menu to the Help screen.
+open_help() {
+    wait_title 08 "Main Menu" 20
+    send Up Up
+    wait_highlighted "HELP" 24 50
+    send Enter
+    wait_title 08 "Help"
+}
+# leave_help: back to the Main Menu and out.
+leave_help() {
+    escape
+    wait_title 08 "Main Menu"
+    send Tab
+    wait_highlighted "EXIT" 24 60
+    send Enter
+    expect_eq "$(wait_exit 10)" 0 "exit status"
+}
+
+step "without a help file in the working folder: the build folder's copy beside the program"
 rm "$WORK/morvale.hlp"
 start_morvale --simulate="$SIM"
-wait_title 08 "Main Menu" 20
-send Up Up
-wait_highlighted "HELP" 24 50
-send Enter
-wait_title 08 "Help"
-send Tab Enter
-wait_highlighted "NEXTPAGE" 24 45
-for ((row = 2; row <= 23; row++)); do assert_row_blank "$row"; done
-pass "rows 2-23 blank without morvale.hlp"
-escape
-wait_title 08 "Main Menu"
-send Tab
-wait_highlighted "EXIT" 24 60
-send Enter
-expect_eq "$(wait_exit 10)" 0 "exit status"
+open_help
+wait_at 3 1 "$(head -n1 "$(dirname "$MORVALE")/morvale.hlp")"
+pass "row 3 shows the first line of the build folder's help file"
+leave_help
+
+step "an installed layout: share/morvale under the program's prefix"
+BUILT=$MORVALE
+mkdir -p "$WORK/prefix/bin" "$WORK/prefix/share/morvale"
+cp "$BUILT" "$WORK/prefix/bin/morvale"
+printf 'Installed help, line 1\n' >"$WORK/prefix/share/morvale/morvale.hlp"
+MORVALE="$WORK/prefix/bin/morvale"
+start_morvale --simulate="$SIM"
+open_help
+wait_at 3 1 "Installed help, line 1"
+pass "the installed copy is found relative to the program"
+leave_help
+
+step "the working folder's help file comes first"
+printf 'Local help\n' >"$WORK/morvale.hlp"
+start_morvale --simulate="$SIM"
+open_help
+wait_at 3 1 "Local help"
+pass "the working folder's copy wins"
+leave_help
+
+step "no help file anywhere: the Help screen shows only its title and buttons"
+rm "$WORK/morvale.hlp" "$WORK/prefix/share/morvale/morvale.hlp"
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$(dirname "$BUILT")/CMakeCache.txt" 2>/dev/null)
+if [ -e "$configured/share/morvale/morvale.hlp" ]; then
+    echo "skipped: a help file is installed under the configured prefix $configured"
+else
+    start_morvale --simulate="$SIM"
+    open_help
+    send Tab Enter
+    wait_highlighted "NEXTPAGE" 24 45
+    for ((row = 2; row <= 23; row++)); do assert_row_blank "$row"; done
+    pass "rows 2-23 blank without any help file"
+    leave_help
+fi
+MORVALE=$BUILT
 
 echo "PASS [$E2E_NAME] ($E2E_CHECKS checks)"

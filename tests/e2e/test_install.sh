@@ -33,9 +33,12 @@ done
 cmp -s "$PREFIX/share/morvale/morvale.hlp" "$BUILD/morvale.hlp" && pass "help file is the built one" ||
   fail "installed help file differs"
 
-# The installed programs, run from elsewhere.
+# The installed programs, run from an empty folder: the help file is found
+# relative to the installed program, under the prefix chosen at install time
+# (not the one the build was configured with).
 RUN="$WORK/run"
-mkdir -p "$RUN" && cd "$RUN" || exit 1
+STATE="$WORK/state"
+mkdir -p "$RUN" "$STATE" && cd "$STATE" || exit 1
 [ "$("$PREFIX/bin/morvale" --version)" = "morvale 1.0.0" ] && pass "morvale --version" || fail "morvale --version"
 [ "$("$PREFIX/bin/morvale-sim" --version)" = "morvale-sim 1.0.0" ] && pass "morvale-sim --version" ||
   fail "morvale-sim --version"
@@ -44,9 +47,13 @@ mkdir -p "$RUN" && cd "$RUN" || exit 1
 grep -q "^model: 16 ports" <("$PREFIX/bin/morvale-sim" show lab.sim) && pass "installed morvale-sim show" ||
   fail "installed morvale-sim show"
 
-cp "$PREFIX/share/morvale/morvale.hlp" .
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+[ "$configured" != "$PREFIX" ] && pass "install prefix differs from the configured one ($configured)" ||
+  fail "the install prefix is the configured one"
+[ -z "$(ls -A "$RUN")" ] && pass "the run folder is empty" || fail "the run folder holds $(ls -A "$RUN")"
+cd "$RUN" || exit 1
 tmux -L "$SOCK" new-session -d -s t -x 80 -y 25 \
-  "cd '$RUN' && '$PREFIX/bin/morvale' --simulate=lab.sim; echo \$? > status; sleep 600"
+  "cd '$RUN' && '$PREFIX/bin/morvale' --simulate='$STATE/lab.sim'; echo \$? > '$STATE/status'; sleep 600"
 screen_text() { tmux -L "$SOCK" capture-pane -p -t t 2>/dev/null; }
 wait_for() {
   local i
@@ -57,7 +64,8 @@ if wait_for "NXS-0816"; then pass "installed morvale shows the Main Menu of the 
 else fail "installed morvale: no Main Menu"; screen_text; fi
 # HELP is the item before EXIT: Left twice from the first entry.
 tmux -L "$SOCK" send-keys -t t Left Left Enter
-wait_for "switch configuration help" && pass "Help shows the installed help file" || fail "Help text not shown"
+wait_for "$(sed -n 3p "$PREFIX/share/morvale/morvale.hlp" | sed 's/^ *//')" && pass "Help shows the installed help file" ||
+  fail "Help text not shown"
 tmux -L "$SOCK" send-keys -t t Escape
 wait_for "Main Menu" || fail "Help: no way back"
 # Back on the Main Menu with HELP still selected: Tab to EXIT.
@@ -66,10 +74,10 @@ tmux -L "$SOCK" send-keys -t t Tab
 sleep 0.2
 tmux -L "$SOCK" capture-pane -e -p -t t | grep -q $'\e\[30m\e\[47mEXIT' || fail "EXIT not selected after Help"
 tmux -L "$SOCK" send-keys -t t Enter
-for ((i = 0; i < 200; i++)); do [ -s status ] && break; sleep 0.05; done
-[ "$(cat status 2>/dev/null)" = 0 ] && pass "installed morvale exits with 0" ||
-  fail "installed morvale exit status '$(cat status 2>/dev/null)'"
-grep -q "^reset-releases: 1" <("$PREFIX/bin/morvale-sim" show lab.sim) && pass "switch released at the end" ||
+for ((i = 0; i < 200; i++)); do [ -s "$STATE/status" ] && break; sleep 0.05; done
+[ "$(cat "$STATE/status" 2>/dev/null)" = 0 ] && pass "installed morvale exits with 0" ||
+  fail "installed morvale exit status '$(cat "$STATE/status" 2>/dev/null)'"
+grep -q "^reset-releases: 1" <("$PREFIX/bin/morvale-sim" show "$STATE/lab.sim") && pass "switch released at the end" ||
   fail "switch not released"
 
 # The manual pages.
