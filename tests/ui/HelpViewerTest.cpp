@@ -208,8 +208,9 @@ TEST(HelpViewer, ThePageSurvivesLeavingAndReenteringHelp) {
     EXPECT_TRUE(normal(r.engine.console, 24, 45, 8));
 }
 
-// The help text shipped with the program fits the viewer: no line is split,
-// there are several pages, and no control characters reach the screen.
+// The help text shipped with the program fits the viewer: no line is split
+// (78 columns at most), there are several pages, and no control characters
+// reach the screen.
 TEST(HelpViewer, ShippedHelpFileFits) {
     const std::filesystem::path shipped =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / HelpFileName;
@@ -220,7 +221,7 @@ TEST(HelpViewer, ShippedHelpFileFits) {
     EXPECT_GT(lines.size(), 40u);
     EXPECT_LE(lines.size(), 161u);
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_LE(lines[i].size(), 79u) << "line " << i + 1;
+        EXPECT_LE(lines[i].size(), 78u) << "line " << i + 1;
         for (char ch : lines[i]) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "line " << i + 1;
     }
     HelpRig r(lines);
