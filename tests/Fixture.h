@@ -2,11 +2,17 @@
 // A fresh utility on a simulated switch, an in-memory console and a virtual clock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "access/Morvale.h"
 #include "platform/Clock.h"
@@ -40,6 +46,29 @@ private:
     }
     std::filesystem::path old_, path_;
 };
+
+// A file's whole contents ("" when it cannot be read).
+inline std::string fileContents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A character device of the test's own (the same as /dev/null), so that a
+// failure can never replace a device the system uses. False where device
+// nodes cannot be made (not root).
+inline bool makeNullDevice(const std::string& path) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
 
 struct Rig {
     explicit Rig(SimState state) : sim(std::move(state)), app(sim, clock, console, errors) {}

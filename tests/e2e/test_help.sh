@@ -29,6 +29,24 @@ page_shows() {
     pass "rows 3-22 show help lines $1-$2"
 }
 
+# open_help: from the Main Menu to the Help screen.
+open_help() {
+    wait_title 08 "Main Menu" 20
+    send Up Up
+    wait_highlighted "HELP" 24 50
+    send Enter
+    wait_title 08 "Help"
+}
+# leave_help: back to the Main Menu and out.
+leave_help() {
+    escape
+    wait_title 08 "Main Menu"
+    send Tab
+    wait_highlighted "EXIT" 24 60
+    send Enter
+    expect_eq "$(wait_exit 10)" 0 "exit status"
+}
+
 SIM="$WORK/help.sim"
 sim_create "$SIM" --ports=8
 start_morvale --simulate="$SIM"
@@ -97,11 +115,7 @@ step "long lines take two slots; only 161 slots are kept"
     for i in $(seq 2 200); do printf 'Line %03d\n' "$i"; done
 } >"$WORK/morvale.hlp"
 start_morvale --simulate="$SIM"
-wait_title 08 "Main Menu" 20
-send Up Up
-wait_highlighted "HELP" 24 50
-send Enter
-wait_title 08 "Help"
+open_help
 long=$(head -n1 "$WORK/morvale.hlp")
 expect_eq "$(screen_row 3 | sed 's/ *$//')" "${long:0:79}" "row 3: first 79 characters of the long line"
 expect_eq "$(screen_row 4 | sed 's/ *$//')" "${long:79}" "row 4: the remaining 21 characters"
@@ -119,30 +133,7 @@ pass "page 9 shows slot 161 (line 160) and 19 blank rows"
 send Enter Left
 wait_highlighted "PREPAGE" 24 30
 assert_at 3 1 "Line 160"
-escape
-wait_title 08 "Main Menu"
-send Tab
-wait_highlighted "EXIT" 24 60
-send Enter
-expect_eq "$(wait_exit 10)" 0 "exit status"
-
-# open_help: from the Main Menu to the Help screen.
-open_help() {
-    wait_title 08 "Main Menu" 20
-    send Up Up
-    wait_highlighted "HELP" 24 50
-    send Enter
-    wait_title 08 "Help"
-}
-# leave_help: back to the Main Menu and out.
-leave_help() {
-    escape
-    wait_title 08 "Main Menu"
-    send Tab
-    wait_highlighted "EXIT" 24 60
-    send Enter
-    expect_eq "$(wait_exit 10)" 0 "exit status"
-}
+leave_help
 
 step "without a help file in the working folder: the build folder's copy beside the program"
 rm "$WORK/morvale.hlp"

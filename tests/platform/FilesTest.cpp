@@ -28,25 +28,6 @@ namespace fs = std::filesystem;
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A character device of its own in the test's folder (the same as /dev/null),
-// so that a failure can never replace a device the system uses. False where
-// device nodes cannot be made.
-bool makeDevice(const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }
-
 // A read that blocked would hang the test: a deadline ends the process instead.
 class Deadline {
 public:
@@ -65,7 +46,7 @@ TEST(ReadRegularFile, ReadsRegularFilesWholeAndRefusesEverythingElse) {
     ASSERT_EQ(::truncate("sparse", static_cast<off_t>(MaxInputFileSize) + 1), 0);  // a hole, no disk used
     fs::create_symlink("plain", "link");
     fs::create_symlink("fifo", "fifo-link");
-    const bool device = makeDevice("device");
+    const bool device = makeNullDevice("device");
 
     struct Case {
         std::string path;
@@ -122,7 +103,7 @@ TEST(ReplaceFile, CreatesOrReplacesTheRegularFileAndLeavesNothingElse) {
     TempDir dir;
     std::string problem;
     ASSERT_EQ(replaceFile("new", "fresh\n", problem), 0) << problem;
-    EXPECT_EQ(readText("new"), "fresh\n");
+    EXPECT_EQ(fileContents("new"), "fresh\n");
     const mode_t mask = ::umask(022);
     ::umask(mask);
     EXPECT_EQ(fs::status("new").permissions(), static_cast<fs::perms>(0666 & ~mask));
@@ -130,7 +111,7 @@ TEST(ReplaceFile, CreatesOrReplacesTheRegularFileAndLeavesNothingElse) {
     writeText("old", "before\n");
     ASSERT_EQ(::chmod("old", 0640), 0);
     ASSERT_EQ(replaceFile("old", "after\n", problem), 0) << problem;
-    EXPECT_EQ(readText("old"), "after\n");
+    EXPECT_EQ(fileContents("old"), "after\n");
     EXPECT_EQ(fs::status("old").permissions(), static_cast<fs::perms>(0640)) << "the old file's permissions stay";
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"new", "old"}));
 }
@@ -146,7 +127,7 @@ TEST(ReplaceFile, ALinkStaysAndItsTargetIsReplacedInItsOwnFolder) {
     EXPECT_TRUE(fs::is_symlink("second"));
     EXPECT_TRUE(fs::is_symlink("first"));
     EXPECT_EQ(fs::read_symlink("first"), "elsewhere/real");
-    EXPECT_EQ(readText("elsewhere/real"), "after\n");
+    EXPECT_EQ(fileContents("elsewhere/real"), "after\n");
     EXPECT_EQ(namesIn("elsewhere"), std::vector<std::string>{"real"});
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"elsewhere", "first", "second"}));
 }
@@ -158,7 +139,7 @@ TEST(ReplaceFile, OnlyRegularFilesAreReplaced) {
     fs::create_symlink("nowhere", "dangling");
     fs::create_symlink("/dev/null", "to-device");
     fs::create_symlink("folder", "to-folder");
-    const bool device = makeDevice("device");
+    const bool device = makeNullDevice("device");
     struct Case {
         const char* path;
         std::string problem;
@@ -230,7 +211,7 @@ TEST(ReplaceFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
         std::string problem;
         EXPECT_EQ(c.replace(problem), c.error);
         EXPECT_EQ(problem.rfind("f: ", 0), 0u) << problem;
-        EXPECT_EQ(readText("f"), "old\n");
+        EXPECT_EQ(fileContents("f"), "old\n");
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
     }
 }
@@ -246,7 +227,7 @@ TEST(ReplaceFile, CreateOnlyMakesANewFileAndTheLockTakenBeforeItIsPublishedHolds
                           }),
               0)
         << problem;
-    EXPECT_EQ(readText("f"), "text");
+    EXPECT_EQ(fileContents("f"), "text");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
     const int other = ::open("f", O_RDONLY);
     EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the published file is the locked one";

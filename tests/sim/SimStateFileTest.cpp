@@ -20,36 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(SimStateFile, AMissingFileIsCreatedAtOnceAndASecondProgramIsLockedOut) {
     TempDir dir;
     SimStateFile first;
     std::string error;
     ASSERT_TRUE(first.open("s.sim", error)) << error;
     EXPECT_EQ(first.loaded(), factoryFreshSwitch());
-    EXPECT_EQ(readFile("s.sim"), formatStateFile(factoryFreshSwitch())) << "the file exists from the start";
+    EXPECT_EQ(fileContents("s.sim"), formatStateFile(factoryFreshSwitch())) << "the file exists from the start";
 
     // A second program on the same file, before and after the first one saved.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const std::string before = readFile("s.sim");
+        const std::string before = fileContents("s.sim");
         SimStateFile second;
         EXPECT_FALSE(second.open("s.sim", error));
         EXPECT_EQ(error, "s.sim: in use by another program, left untouched");
-        EXPECT_EQ(readFile("s.sim"), before);
+        EXPECT_EQ(fileContents("s.sim"), before);
         SimState changed = first.loaded();
         (*changed.buses[0])[0x02] = static_cast<uint8_t>(0x10 + round);
         ASSERT_TRUE(first.save(changed, error)) << error;
@@ -76,15 +62,15 @@ TEST(SimStateFile, KeepWritesOnlyWhatTheSwitchChanged) {
     SimStateFile file;
     std::string error;
     ASSERT_TRUE(file.open("s.sim", error)) << error;
-    const std::string fresh = readFile("s.sim");
+    const std::string fresh = fileContents("s.sim");
 
     SimState state = file.loaded();
     state.portReads += 1000;  // reads alone change nothing on a switch
     state.portWrites += 10;
     ASSERT_TRUE(file.keep(state, error)) << error;
-    EXPECT_EQ(readFile("s.sim"), fresh);
+    EXPECT_EQ(fileContents("s.sim"), fresh);
     ASSERT_TRUE(file.keep(state, error, true)) << error;
-    EXPECT_EQ(readFile("s.sim"), formatStateFile(state)) << "at the end the counters are written too";
+    EXPECT_EQ(fileContents("s.sim"), formatStateFile(state)) << "at the end the counters are written too";
 
     const std::vector<std::function<void(SimState&)>> changes = {
         [](SimState& s) { s.resetLine = 0; },
@@ -115,7 +101,7 @@ TEST(SimStateFile, ALinkedStateFileStaysALink) {
     state.resetLine = 0;
     ASSERT_TRUE(file.save(state, error)) << error;
     EXPECT_TRUE(fs::is_symlink("s.sim"));
-    EXPECT_EQ(readFile("lab/real.sim"), formatStateFile(state));
+    EXPECT_EQ(fileContents("lab/real.sim"), formatStateFile(state));
     EXPECT_EQ(namesIn("lab"), std::vector<std::string>{"real.sim"});
     SimStateFile second;
     EXPECT_FALSE(second.open("lab/real.sim", error)) << "the link's target is the locked file";
@@ -130,7 +116,7 @@ TEST(SimStateFile, WhatCannotBeAStateFileIsRefusedAndLeftAsItIs) {
     fs::create_directory("folder.sim");
     ASSERT_EQ(::mkfifo("fifo.sim", 0644), 0);
     fs::create_symlink("nowhere.sim", "dangling.sim");
-    const bool device = ::mknod("device.sim", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const bool device = makeNullDevice("device.sim");
     struct Case {
         std::string path;
         std::string error;
@@ -154,7 +140,7 @@ TEST(SimStateFile, WhatCannotBeAStateFileIsRefusedAndLeftAsItIs) {
         EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(namesIn(dir.path()), before) << "nothing created or replaced";
-    EXPECT_EQ(readFile("bad.sim"), "model-code 3\nflow 1\n");
+    EXPECT_EQ(fileContents("bad.sim"), "model-code 3\nflow 1\n");
     EXPECT_TRUE(fs::is_fifo("fifo.sim"));
     EXPECT_TRUE(fs::is_symlink("dangling.sim"));
     EXPECT_FALSE(fs::exists("nowhere.sim"));
