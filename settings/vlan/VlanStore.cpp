@@ -20,7 +20,7 @@ constexpr int LineDigits = 32;
 constexpr int LongestLine = LineDigits + 1;  // the digits and the line end
 
 // Splits VLAN file text into lines and turns the lines into entries, fed a
-// byte at a time so that a file is never held whole in memory.
+// byte at a time; it stops taking bytes once 32 entries are stored.
 class VlanFileParser {
 public:
     explicit VlanFileParser(std::array<PortMask, 32>& entries) : entries_(entries) {}

@@ -29,6 +29,9 @@ for bit in u+s g+s; do
         fi
         out=$("$copy" "${args[@]}" 2>&1 </dev/null)
         status=$?
+        # In the sanitized suite LeakSanitizer cannot look into a process whose
+        # effective ids differ and says so, whatever it is told: its lines are not the program's.
+        out=$(grep -v '^==[0-9]*==' <<<"$out")
         expect_eq "$status" 1 "$program $bit: exit status"
         [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "$program $bit: more than one line: $out"
         case "$out" in
