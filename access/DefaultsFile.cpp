@@ -79,14 +79,13 @@ void processLine(std::string_view line, NibbleSink& sink) {
 
 }  // namespace
 
-uint8_t loadDefaultsFile(Image& defaultImage, const char* path, std::string* refusal) {
+uint8_t loadDefaultsFile(Image& defaultImage, const char* path) {
+    // A file that cannot be read as defaults (missing, a FIFO, a device, a
+    // directory, too large) is passed over like a missing one.
     FileRead file;
     if (path != nullptr) file = readRegularFile(path);
-    if (file.status == FileRead::CannotOpen) file = readRegularFile(DefaultsFileName);
-    if (file.status != FileRead::Read) {
-        if (file.status == FileRead::Refused && refusal != nullptr) *refusal = file.problem;
-        return 0;
-    }
+    if (file.status != FileRead::Read) file = readRegularFile(DefaultsFileName);
+    if (file.status != FileRead::Read) return 0;
 
     NibbleSink sink(defaultImage);
     size_t pos = 0;

@@ -75,15 +75,7 @@ void Morvale::bindCallbacks() {
 }
 
 bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {
-    // The result is deliberately unused: a missing or short file leaves the
-    // built-in contents. A file that is there but refused ends the start, so
-    // that Factory Reset never writes defaults the user did not mean.
-    std::string refusal;
-    loadDefaultsFile(link.images.DefaultImage, defaultsPath, &refusal);
-    if (!refusal.empty()) {
-        errors_ << "morvale: " << refusal << '\n';
-        return false;
-    }
+    loadDefaultsFile(link.images.DefaultImage, defaultsPath);  // result deliberately unused
 
     // Every way out of a failed probe gives the reset lines back as they were.
     auto giveBackResetLines = [this] {

@@ -124,36 +124,31 @@ TEST(DefaultsFile, PathFallsBackToMorvaleDatAndThenToTheBuiltInContents) {
         std::function<void()> arrange;
         const char* path;
         uint8_t firstByte;
-        std::string refusal;
     };
     const Case cases[] = {
-        {"given path is read", [&] { given(); dat(); }, "given.dat", 0x12, ""},
-        {"no path: morvale.dat", [&] { given(); dat(); }, nullptr, 0x34, ""},
-        {"unopenable path: morvale.dat", dat, "given.dat", 0x34, ""},
-        {"neither file: built-in contents", none, "given.dat", 0x18, ""},
-        {"no path and no morvale.dat", none, nullptr, 0x18, ""},
-        // A file that is there but cannot be a defaults file is named, and no other is tried.
-        {"a directory is refused",
-         [&] { std::filesystem::create_directory("given.dat"); dat(); }, "given.dat", 0x18,
-         "given.dat: is a directory, not a regular file"},
-        {"a FIFO as morvale.dat is refused", [] { ::mkfifo(DefaultsFileName, 0644); }, nullptr, 0x18,
-         "morvale.dat: is a FIFO, not a regular file"},
-        {"an oversized file is refused",
+        {"given path is read", [&] { given(); dat(); }, "given.dat", 0x12},
+        {"no path: morvale.dat", [&] { given(); dat(); }, nullptr, 0x34},
+        {"unopenable path: morvale.dat", dat, "given.dat", 0x34},
+        {"neither file: built-in contents", none, "given.dat", 0x18},
+        {"no path and no morvale.dat", none, nullptr, 0x18},
+        // What cannot hold defaults, or would never end, is passed over like a missing file.
+        {"a directory: morvale.dat", [&] { std::filesystem::create_directory("given.dat"); dat(); }, "given.dat", 0x34},
+        {"a FIFO: morvale.dat", [&] { ::mkfifo("given.dat", 0644); dat(); }, "given.dat", 0x34},
+        {"a FIFO as morvale.dat: built-in contents", [] { ::mkfifo(DefaultsFileName, 0644); }, nullptr, 0x18},
+        {"an oversized file: morvale.dat",
          [&] {
              given();
              std::filesystem::resize_file("given.dat", MaxInputFileSize + 1);
              dat();
          },
-         "given.dat", 0x18, "given.dat: larger than 4 MiB, not read"},
+         "given.dat", 0x34},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.arrange();
         Image image = builtInDefaults();
-        std::string refusal;
-        EXPECT_EQ(loadDefaultsFile(image, c.path, &refusal), 0);
-        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(loadDefaultsFile(image, c.path), 0);
         EXPECT_EQ(image[0][0], c.firstByte);
         EXPECT_EQ(image[0][1], builtInDefaults()[0][1]);
     }
@@ -179,15 +174,6 @@ TEST(DefaultsFile, StartUpLoadsTheFileBeforeTheProbeAdaptsIt) {
     EXPECT_EQ(d[0x32], 0x00);
     EXPECT_EQ(d[0x33], 0xEE);
     EXPECT_EQ(rig.app.link.images.DefaultImage[1][0], 0x18) << "banks the file does not reach keep the built-in bytes";
-}
-
-TEST(DefaultsFile, ARefusedFileEndsTheStartBeforeThePortIsTouched) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo("factory.dat", 0644), 0);
-    Rig rig(factoryFreshSwitch(8));
-    EXPECT_FALSE(rig.app.startLink(0x378, "factory.dat"));
-    EXPECT_EQ(rig.errors.str(), "morvale: factory.dat: is a FIFO, not a regular file\n");
-    EXPECT_EQ(rig.sim.state().portReads + rig.sim.state().portWrites, 0u);
 }
 
 }  // namespace

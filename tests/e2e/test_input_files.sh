@@ -76,18 +76,21 @@ done
     fail "the last VLAN file is gone"
 rm -rf "$WORK/morvale.dos"
 
-step "a defaults file that is no regular file or too large: refused before the switch is touched"
+step "a defaults file that is no regular file or too large: passed over like a missing one"
 for kind in $KINDS; do
     make_kind "$kind" "$WORK/factory.dat"
     start_morvale --simulate="$SIM" 378 factory.dat
-    reason=$(why "$kind" factory.dat)
-    [ "$kind" = zero ] && reason="factory.dat: is a character device, not a regular file"
-    ends_before_any_screen 1 "morvale: $reason"
-    expect_eq "$(state_key "$SIM" port-reads)" "$reads" "$kind: no port access"
+    wait_title 08 "Main Menu" 15
+    pass "$kind: the program starts without reading it"
+    leave_main_menu
+    expect_eq "$(wait_exit 10)" 0 "$kind: status"
 done
 make_kind fifo "$WORK/morvale.dat"
 start_morvale --simulate="$SIM"
-ends_before_any_screen 1 "morvale: morvale.dat: is a FIFO, not a regular file"
+wait_title 08 "Main Menu" 15
+pass "a FIFO as morvale.dat: the program starts without reading it"
+leave_main_menu
+expect_eq "$(wait_exit 10)" 0 "FIFO morvale.dat: status"
 rm -rf "$WORK/morvale.dat" "$WORK/factory.dat"
 
 step "a state file that is no regular file, too large or a dangling link: refused and left as it is"
