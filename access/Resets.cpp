@@ -6,7 +6,13 @@ namespace morvale {
 
 void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     engine_.showStatus(screen, "Factory reset ......");
-    const uint8_t failed = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
+    // The switch and the VLAN store are rewritten together; a signal waits
+    // for the end and then leaves without the outcome.
+    const uint8_t failed = TerminationSignals::runUninterrupted([&] {
+        const uint8_t failed = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
+        if (failed == 0) vlanStore_.writeVlanStore(nullptr, -1);
+        return failed;
+    });
 
     for (int row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);
 
@@ -15,7 +21,6 @@ void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     } else {
         engine_.showStatus(screen, "OK !");
         ports_.resetPages();
-        vlanStore_.writeVlanStore(nullptr, -1);
         if (engine_.refreshSettings) engine_.refreshSettings();
     }
     engine_.link().port.waitSeconds(2);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Termination.h"
+
 namespace morvale {
 
 namespace {
@@ -29,12 +31,16 @@ bool SwitchProbe::cableTest() {
 
     port.selectBus(0);
     TwoWireBus& bus = link_.bus;
-    const uint8_t old = bus.eepromReadByte(ScratchAddress);
-    bus.eepromWriteByte(ScratchAddress, ScratchPattern);
-    const uint8_t check = bus.eepromReadByte(ScratchAddress);
-    if (check != ScratchPattern) return false;
-    bus.eepromWriteByte(ScratchAddress, old);
-    return true;
+    // The scratch byte is part of a static MAC entry: once the test pattern
+    // is written, the old byte goes back before a signal is acted on.
+    return TerminationSignals::runUninterrupted([&] {
+        const uint8_t old = bus.eepromReadByte(ScratchAddress);
+        bus.eepromWriteByte(ScratchAddress, ScratchPattern);
+        const uint8_t check = bus.eepromReadByte(ScratchAddress);
+        if (check != ScratchPattern) return false;
+        bus.eepromWriteByte(ScratchAddress, old);
+        return true;
+    });
 }
 
 uint16_t SwitchProbe::detectParallelPort() {

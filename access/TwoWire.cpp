@@ -67,7 +67,9 @@ void TwoWireBus::pollWriteDone() {
 }
 
 void TwoWireBus::eepromWriteByte(unsigned address, uint8_t value) {
-    // A pending signal is honoured between byte operations, never inside one.
+    // A pending signal is honoured between byte operations, never inside
+    // one, and not before a sequence that changes the EEPROMs has ended
+    // (TerminationSignals::runUninterrupted holds it back until then).
     TerminationSignals::checkpoint();
     sendWordAddress(static_cast<uint8_t>(address));
     sendByte(value);

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,9 +11,12 @@ namespace morvale {
 
 namespace {
 // Process-wide state that signal handlers need: a handler can reach nothing
-// else. The flag of the termination signals, and the prepared terminal
-// reset of the crash and suspend handlers.
+// else. The flag of the termination signals with the depth of the holds
+// that defer acting on it, and the prepared terminal reset of the crash and
+// suspend handlers.
+constexpr int TerminationSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t receivedSignal = 0;
+int holdDepth = 0;
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int CrashSignalCount = sizeof(CrashSignals) / sizeof(CrashSignals[0]);
@@ -96,14 +98,18 @@ void TerminationSignals::install() {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read returns so the flag is seen
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : TerminationSignalNumbers) sigaction(signal, &action, nullptr);
 }
 
 int TerminationSignals::pending() { return receivedSignal; }
 
 void TerminationSignals::checkpoint() {
+    if (holdDepth > 0) return;
     if (int signal = receivedSignal) throw ProgramExit{128 + signal, false};
 }
+
+TerminationSignals::Hold::Hold() { ++holdDepth; }
+TerminationSignals::Hold::~Hold() { --holdDepth; }
 
 void TerminationSignals::clear() { receivedSignal = 0; }
 

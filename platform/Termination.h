@@ -1,5 +1,7 @@
 #pragma once
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 struct termios;
 
@@ -14,19 +16,58 @@ struct ProgramExit {
     bool switchReleased = false;
 };
 
-// SIGINT, SIGTERM and SIGHUP only set a flag; the program looks at it
-// between EEPROM byte operations, in waits and while waiting for a key, so a
-// signal never cuts a bus transaction in half.
+// The termination signals (SIGINT, SIGTERM, SIGHUP) only set a flag; the
+// program looks at it between EEPROM byte operations, in waits and while
+// waiting for a key, so a signal never cuts a bus transaction in half. The
+// first signal received is the one acted on.
 class TerminationSignals {
 public:
     // Installs the handlers (after ncurses has installed its own).
     static void install();
     // The signal received, or 0.
     static int pending();
-    // Throws ProgramExit{128 + signal} when a signal is pending.
+    // Throws ProgramExit{128 + signal} when a signal is pending and no Hold
+    // is in force.
     static void checkpoint();
     // Forgets a pending signal (tests only).
     static void clear();
+
+    // While a Hold lives, checkpoints do nothing: a signal that comes stays
+    // pending and is acted on at the first checkpoint after the outermost
+    // Hold has ended. Holds nest.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
+    // Runs `sequence` (a change of the switch's EEPROMs that must not be
+    // left half done: every byte write, the checksum update, the read-back)
+    // to its end whatever signals come, then acts on one that came: the
+    // program then leaves before the caller shows any outcome. A signal
+    // already pending ends the program before the sequence starts. Inside
+    // another sequence it simply joins that one. Returns what `sequence`
+    // returns.
+    template <typename Sequence>
+    static auto runUninterrupted(Sequence&& sequence) {
+        checkpoint();
+        if constexpr (std::is_void_v<std::invoke_result_t<Sequence&>>) {
+            {
+                Hold hold;
+                sequence();
+            }
+            checkpoint();
+        } else {
+            auto result = [&] {
+                Hold hold;
+                return sequence();
+            }();
+            checkpoint();
+            return result;
+        }
+    }
 };
 
 // Gives the terminal back when the process dies of SIGSEGV, SIGBUS, SIGFPE,

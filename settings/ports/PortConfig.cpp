@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/Termination.h"
 #include "settings/ports/PortSettings.h"
 
 namespace morvale {
@@ -302,26 +303,29 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
         }
     }
 
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        const Bank& bank = link.bank(c);
-        for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
-        link.bus.eepromWriteByte(RewrittenByte, bank[RewrittenByte]);
-    }
-
-    bool failed = writeBack_.updateChecksums() == 0;
-
-    // Read back: a difference in the register block ends that chip's
-    // comparison, one at 0x55 ends the whole verification.
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        const Bank& bank = link.bank(c);
-        if (!writeBack_.readBackMatches(bank, RegisterFirst, RegisterLast)) failed = true;
-        if (link.bus.eepromReadByte(RewrittenByte) != bank[RewrittenByte]) {
-            failed = true;
-            break;
+    const bool failed = TerminationSignals::runUninterrupted([&] {
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            const Bank& bank = link.bank(c);
+            for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+            link.bus.eepromWriteByte(RewrittenByte, bank[RewrittenByte]);
         }
-    }
+
+        bool failed = writeBack_.updateChecksums() == 0;
+
+        // Read back: a difference in the register block ends that chip's
+        // comparison, one at 0x55 ends the whole verification.
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            const Bank& bank = link.bank(c);
+            if (!writeBack_.readBackMatches(bank, RegisterFirst, RegisterLast)) failed = true;
+            if (link.bus.eepromReadByte(RewrittenByte) != bank[RewrittenByte]) {
+                failed = true;
+                break;
+            }
+        }
+        return failed;
+    });
 
     engine_.showApplyOutcome(screen, failed, 1);
     engine_.clearStatus(screen);

@@ -1,5 +1,7 @@
 #include "settings/ports/TrunkSettings.h"
 
+#include "platform/Termination.h"
+
 namespace morvale {
 
 namespace {
@@ -47,59 +49,63 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
         if (answer != 1) return;
     }
 
-    vlanStore_.writeVlanStore(nullptr, -1);
-    vlanStore_.loadVlanTable();
+    // From the clearing of the VLAN store to the re-pointed static MAC
+    // entries the switch is being changed: a signal waits for the end.
+    const bool failed = TerminationSignals::runUninterrupted([&] {
+        vlanStore_.writeVlanStore(nullptr, -1);
+        vlanStore_.loadVlanTable();
 
-    engine_.showStatus(screen, "Applying.......");
+        engine_.showStatus(screen, "Applying.......");
 
-    Bank& bank0 = link.bank(0);
-    bank0[BalanceByte] |= MacBasedBalance;
+        Bank& bank0 = link.bank(0);
+        bank0[BalanceByte] |= MacBasedBalance;
 
-    std::array<uint8_t, 8> groupSizes{};
-    trunkActive = 0;
-    for (int g = 0; g < 2 * (lastChip + 1); ++g) {
-        const bool on = screen.items[g].optionIndex == 1;
-        for (int p = 4 * g; p < 4 * g + 4; ++p) trunkMember[p] = on ? 1 : 0;
-        groupSizes[g] = on ? 4 : 0;
-        if (on) trunkActive = 1;
-    }
-
-    for (int c = 0; c <= lastChip; ++c) {
-        Bank& bank = link.bank(c);
-        for (int k = 0; k < 8; ++k) {
-            uint8_t& even = bank[RegisterFirst + 2 * k];
-            even = trunkMember[8 * c + k] ? static_cast<uint8_t>(even | TrunkBit)
-                                           : static_cast<uint8_t>(even & ~TrunkBit);
+        std::array<uint8_t, 8> groupSizes{};
+        trunkActive = 0;
+        for (int g = 0; g < 2 * (lastChip + 1); ++g) {
+            const bool on = screen.items[g].optionIndex == 1;
+            for (int p = 4 * g; p < 4 * g + 4; ++p) trunkMember[p] = on ? 1 : 0;
+            groupSizes[g] = on ? 4 : 0;
+            if (on) trunkActive = 1;
         }
-    }
 
-    buildForwardMasks(groupSizes);
-
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        const Bank& bank = link.bank(c);
-        link.bus.eepromWriteByte(BalanceByte, bank0[BalanceByte]);
-        for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
-        for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
-    }
-
-    bool failed = writeBack_.updateChecksums() == 0;
-
-    // Read back the switch-wide byte and the register block; the masks are not read.
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        if (link.bus.eepromReadByte(BalanceByte) != bank0[BalanceByte]) {
-            failed = true;
-            break;
+        for (int c = 0; c <= lastChip; ++c) {
+            Bank& bank = link.bank(c);
+            for (int k = 0; k < 8; ++k) {
+                uint8_t& even = bank[RegisterFirst + 2 * k];
+                even = trunkMember[8 * c + k] ? static_cast<uint8_t>(even | TrunkBit)
+                                               : static_cast<uint8_t>(even & ~TrunkBit);
+            }
         }
-        if (!writeBack_.readBackMatches(link.bank(c), RegisterFirst, RegisterLast)) failed = true;
-    }
+
+        buildForwardMasks(groupSizes);
+
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            const Bank& bank = link.bank(c);
+            link.bus.eepromWriteByte(BalanceByte, bank0[BalanceByte]);
+            for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+            for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+        }
+
+        bool failed = writeBack_.updateChecksums() == 0;
+
+        // Read back the switch-wide byte and the register block; the masks are not read.
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            if (link.bus.eepromReadByte(BalanceByte) != bank0[BalanceByte]) {
+                failed = true;
+                break;
+            }
+            if (!writeBack_.readBackMatches(link.bank(c), RegisterFirst, RegisterLast)) failed = true;
+        }
+
+        if (!failed) fixStaticMacDestinations();
+        return failed;
+    });
 
     engine_.showApplyOutcome(screen, failed, 1);
-    if (!failed) {
-        vlanStore_.loadVlanTable();
-        fixStaticMacDestinations();
-    }
+    if (!failed) vlanStore_.loadVlanTable();
     engine_.clearStatus(screen);
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/Termination.h"
 #include "settings/system/StaticMacSettings.h"
 
 namespace morvale {
@@ -183,22 +184,25 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         for (unsigned k = 0; k < 6; ++k) bank[o + 2 + k] = entry.mac[k];
     }
 
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        for (unsigned a = MacTable; a <= 0xFF; ++a) link.bus.eepromWriteByte(a, bank[a]);
-        link.bus.eepromWriteByte(MacMarker, marker);
-    }
     bank[MacMarker] = marker;
+    const bool failed = TerminationSignals::runUninterrupted([&] {
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            for (unsigned a = MacTable; a <= 0xFF; ++a) link.bus.eepromWriteByte(a, bank[a]);
+            link.bus.eepromWriteByte(MacMarker, marker);
+        }
 
-    bool failed = writeBack_.updateChecksums() == 0;
+        bool failed = writeBack_.updateChecksums() == 0;
 
-    // Read back the table and the end marker of every chip; a difference in
-    // one chip's table ends that chip's comparison.
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        if (!writeBack_.readBackMatches(bank, MacTable, 0xFF)) failed = true;
-        if (link.bus.eepromReadByte(MacMarker) != marker) failed = true;
-    }
+        // Read back the table and the end marker of every chip; a difference
+        // in one chip's table ends that chip's comparison.
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            if (!writeBack_.readBackMatches(bank, MacTable, 0xFF)) failed = true;
+            if (link.bus.eepromReadByte(MacMarker) != marker) failed = true;
+        }
+        return failed;
+    });
 
     engine_.showApplyOutcome(screen, failed, 2);
     engine_.clearStatus(screen);

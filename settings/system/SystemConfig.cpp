@@ -1,5 +1,7 @@
 #include "settings/system/SystemSettings.h"
 
+#include "platform/Termination.h"
+
 namespace morvale {
 
 namespace {
@@ -55,23 +57,26 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
         }
     }
 
-    // Switch-wide bytes: bank 0's values go to every chip.
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        link.bus.eepromWriteByte(AgingControlByte, bank[AgingControlByte]);
-        link.bus.eepromWriteByte(AgingTimeByte, bank[AgingTimeByte]);
-    }
-
-    bool failed = writeBack_.updateChecksums() == 0;
-    // Read back; the first difference ends the comparison.
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        if (link.bus.eepromReadByte(AgingControlByte) != bank[AgingControlByte] ||
-            link.bus.eepromReadByte(AgingTimeByte) != bank[AgingTimeByte]) {
-            failed = true;
-            break;
+    const bool failed = TerminationSignals::runUninterrupted([&] {
+        // Switch-wide bytes: bank 0's values go to every chip.
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            link.bus.eepromWriteByte(AgingControlByte, bank[AgingControlByte]);
+            link.bus.eepromWriteByte(AgingTimeByte, bank[AgingTimeByte]);
         }
-    }
+
+        bool failed = writeBack_.updateChecksums() == 0;
+        // Read back; the first difference ends the comparison.
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            if (link.bus.eepromReadByte(AgingControlByte) != bank[AgingControlByte] ||
+                link.bus.eepromReadByte(AgingTimeByte) != bank[AgingTimeByte]) {
+                failed = true;
+                break;
+            }
+        }
+        return failed;
+    });
 
     engine_.showStatus(screen, "Applying ......   ");
     engine_.showApplyOutcome(screen, failed, 1);

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "platform/Termination.h"
 #include "settings/vlan/VlanSettings.h"
 
 namespace morvale {
@@ -172,29 +173,37 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
         }
     }
 
-    // 7. Write, renew the checksums, read back, then store the list.
+    // 7. Write, renew the checksums, read back, then store the list: the
+    // switch and the store change together, a signal waits for the end.
     engine_.showStatus(screen, "Applying.......");
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        const Bank& bank = link.bank(c);
-        for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
-    }
-    bool failed = writeBack_.updateChecksums() == 0;
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        if (!writeBack_.readBackMatches(link.bank(c), MaskFirst, MaskLast)) failed = true;  // on with the next chip
-    }
+    bool stored = false;
+    const bool failed = TerminationSignals::runUninterrupted([&] {
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            const Bank& bank = link.bank(c);
+            for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+        }
+        bool failed = writeBack_.updateChecksums() == 0;
+        for (int c = 0; c <= lastChip; ++c) {
+            link.port.selectBus(static_cast<uint8_t>(c));
+            if (!writeBack_.readBackMatches(link.bank(c), MaskFirst, MaskLast)) failed = true;  // on with the next chip
+        }
+        if (!failed) {
+            if (added) {
+                // The automatic VLAN is for the masks only.
+                table[store_.lastVlan].fill(0);
+                --store_.lastVlan;
+            }
+            stored = store_.rewriteVlanStore(table, static_cast<int8_t>(store_.lastVlan));
+        }
+        return failed;
+    });
 
     if (failed) {
         engine_.showStatus(screen, "Apply data fail !");
     } else {
         engine_.showStatus(screen, "OK !");
-        if (added) {
-            // The automatic VLAN is for the masks only.
-            table[store_.lastVlan].fill(0);
-            --store_.lastVlan;
-        }
-        if (store_.rewriteVlanStore(table, static_cast<int8_t>(store_.lastVlan))) {
+        if (stored) {
             store_.loadVlanTable();
             engine_.drawItems(screen);
         } else {

@@ -6,6 +6,8 @@
 
 #include "platform/Files.h"
 
+#include "platform/Termination.h"
+
 namespace morvale {
 
 namespace {
@@ -101,11 +103,14 @@ std::string VlanStore::filePath() const { return directory == "." ? VlanFileName
 uint8_t VlanStore::probeVlanEeprom() {
     link_.port.selectBus(VlanBus);
     TwoWireBus& bus = link_.bus;
-    const uint8_t kept = bus.eepromReadByte(ProbeAddress);
-    bus.eepromWriteByte(ProbeAddress, ProbePattern);
-    if (bus.eepromReadByte(ProbeAddress) != ProbePattern) return 0;  // nobody there: nothing to restore
-    bus.eepromWriteByte(ProbeAddress, kept);
-    return 1;
+    // The test byte gets its old value back before a signal is acted on.
+    return TerminationSignals::runUninterrupted([&]() -> uint8_t {
+        const uint8_t kept = bus.eepromReadByte(ProbeAddress);
+        bus.eepromWriteByte(ProbeAddress, ProbePattern);
+        if (bus.eepromReadByte(ProbeAddress) != ProbePattern) return 0;  // nobody there: nothing to restore
+        bus.eepromWriteByte(ProbeAddress, kept);
+        return 1;
+    });
 }
 
 void VlanStore::readVlanStore(std::array<PortMask, 32>& entries) {
@@ -146,16 +151,21 @@ bool VlanStore::checkVlanFile(std::string& problem) const {
 bool VlanStore::writeVlanStore(const VlanRows* table, int8_t last) {
     // Anything but a row count with its rows clears the store.
     int rows = (table && last >= 0) ? last + 1 : 0;
-    if (probeVlanEeprom()) {
-        writeVlanEeprom(table, std::min(rows, EepromEntries) - 1);
-        return true;
-    }
-    return writeVlanFile(table, std::min(rows, FileEntries) - 1);
+    // A store left half written would hold a list nobody made.
+    return TerminationSignals::runUninterrupted([&] {
+        if (probeVlanEeprom()) {
+            writeVlanEeprom(table, std::min(rows, EepromEntries) - 1);
+            return true;
+        }
+        return writeVlanFile(table, std::min(rows, FileEntries) - 1);
+    });
 }
 
 bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
-    if (probeVlanEeprom()) writeVlanEeprom(nullptr, -1);
-    return writeVlanStore(&table, last);
+    return TerminationSignals::runUninterrupted([&] {
+        if (probeVlanEeprom()) writeVlanEeprom(nullptr, -1);
+        return writeVlanStore(&table, last);
+    });
 }
 
 void VlanStore::writeVlanEeprom(const VlanRows* table, int last) {
