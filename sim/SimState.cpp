@@ -201,9 +201,13 @@ private:
             if (!needArgs(1) || !decimal(words[1], U64, state.portWrites)) return false;
         } else if (key == "aborted-transactions") {
             if (!needArgs(1) || !decimal(words[1], U64, state.abortedTransactions)) return false;
-        } else if (key == "unplug-after") {
+        } else if (key == "cable-pulled-after") {
             if (!needArgs(1) || !decimal(words[1], U64, v)) return false;
-            state.unplugAfter = v;
+            state.cablePulledAfter = v;
+        } else if (key == "sda-low-after" || key == "unplug-after") {
+            // unplug-after: the name of this fault in files of earlier versions.
+            if (!needArgs(1) || !decimal(words[1], U64, v)) return false;
+            state.sdaLowAfter = v;
         } else if (key == "stuck-busy") {
             uint8_t bus = 0;
             if (!needArgs(1) || !busNumber(words[1], bus)) return false;
@@ -366,7 +370,8 @@ std::string formatStateFile(const SimState& state) {
     out += "port-writes " + std::to_string(state.portWrites) + "\n";
     for (const WriteProtect& p : state.writeProtect)
         out += "write-protect " + std::to_string(p.bus) + " " + hex2(p.first) + "-" + hex2(p.last) + "\n";
-    if (state.unplugAfter) out += "unplug-after " + std::to_string(*state.unplugAfter) + "\n";
+    if (state.cablePulledAfter) out += "cable-pulled-after " + std::to_string(*state.cablePulledAfter) + "\n";
+    if (state.sdaLowAfter) out += "sda-low-after " + std::to_string(*state.sdaLowAfter) + "\n";
     for (uint8_t bus : state.stuckBusy) out += "stuck-busy " + std::to_string(bus) + "\n";
     if (state.abortedTransactions)
         out += "aborted-transactions " + std::to_string(state.abortedTransactions) + "\n";
@@ -504,7 +509,8 @@ std::string describeSwitch(const SimState& state) {
     out << "write-busy-polls: " << state.writeBusyPolls << "\n";
     for (const WriteProtect& p : state.writeProtect)
         out << "write-protect bus " << int(p.bus) << ": " << hex2(p.first) << "-" << hex2(p.last) << "\n";
-    if (state.unplugAfter) out << "unplug-after: " << *state.unplugAfter << "\n";
+    if (state.cablePulledAfter) out << "cable-pulled-after: " << *state.cablePulledAfter << "\n";
+    if (state.sdaLowAfter) out << "sda-low-after: " << *state.sdaLowAfter << "\n";
     for (uint8_t bus : state.stuckBusy) out << "stuck-busy bus " << int(bus) << "\n";
     out << "reset-releases: " << state.resetReleases << "\n";
     out << "running-accesses: " << state.runningAccesses << "\n";

@@ -31,7 +31,9 @@ struct SimState {
     uint64_t portReads = 0;
     uint64_t portWrites = 0;
     // Faults.
-    std::optional<uint64_t> unplugAfter;  // after N register accesses the cable is gone
+    // Line faults, each striking once the switch has seen N register accesses.
+    std::optional<uint64_t> cablePulledAfter;  // nothing attached: every status input floats high
+    std::optional<uint64_t> sdaLowAfter;       // SDA held low on every bus ("unplug-after" in older files)
     std::vector<uint8_t> stuckBusy;       // buses whose device never finishes a write cycle
     uint64_t abortedTransactions = 0;     // STARTs never closed by a STOP
     std::vector<WriteProtect> writeProtect;

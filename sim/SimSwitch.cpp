@@ -9,6 +9,11 @@ namespace {
 constexpr uint8_t ResetBit = 0x04;
 // Status bits 5, 2, 1 and 0 have nothing behind them on the cable and read 1.
 constexpr uint8_t IdleStatusBits = 0x27;
+// With nothing attached every status input floats high; bit 7 reads the
+// BUSY line inverted, so it reads 0 (SDA high: no acknowledge, data 1s).
+constexpr uint8_t NothingAttachedStatus = 0x7F;
+// Bit 7 set: the selected bus's SDA is low.
+constexpr uint8_t SdaLowBit = 0x80;
 // Control register before the first write: bus 0 selected (bits 1..0 = 11);
 // bit 2 comes from the state's reset line.
 constexpr uint8_t InitialControl = 0x03;
@@ -84,8 +89,15 @@ struct SimSwitch::Impl {
         if (tracing) traces[bus].push_back(BusEvent{kind, value, acked});
     }
 
-    bool unplugged() const {
-        return state.unplugAfter && state.portReads + state.portWrites >= *state.unplugAfter;
+    enum class LineFault : uint8_t { None, SdaLow, CablePulled };
+
+    // The line fault in force after the accesses seen so far; a pulled
+    // cable wins over a held SDA.
+    LineFault lineFault() const {
+        const uint64_t seen = state.portReads + state.portWrites;
+        if (state.cablePulledAfter && seen >= *state.cablePulledAfter) return LineFault::CablePulled;
+        if (state.sdaLowAfter && seen >= *state.sdaLowAfter) return LineFault::SdaLow;
+        return LineFault::None;
     }
 
     bool writeProtected(int bus, uint8_t address) const {
@@ -341,16 +353,18 @@ uint8_t SimSwitch::read(uint16_t address) {
     const uint32_t base = s.state.portBase;
     if (address < base || address > base + 2) return 0xFF;
     const uint32_t reg = address - base;
-    if (s.unplugged()) {
-        // The PC's own registers still read back; nothing answers on status.
+    const Impl::LineFault fault = s.lineFault();
+    if (fault == Impl::LineFault::CablePulled) {
+        // The PC's own registers still read back; the status inputs float.
         if (reg == 0) return s.dataRegister;
         if (reg == 2) return s.controlRegister;
-        return 0xFF;
+        return NothingAttachedStatus;
     }
     ++s.state.portReads;
     if (reg == 0) return s.dataRegister;
     if (reg == 2) return s.controlRegister;
-    return s.readStatus();
+    const uint8_t status = s.readStatus();
+    return fault == Impl::LineFault::SdaLow ? static_cast<uint8_t>(status | SdaLowBit) : status;
 }
 
 void SimSwitch::write(uint16_t address, uint8_t value) {
@@ -358,18 +372,22 @@ void SimSwitch::write(uint16_t address, uint8_t value) {
     const uint32_t base = s.state.portBase;
     if (address < base || address > base + 2) return;
     const uint32_t reg = address - base;
-    if (reg == 1) {
-        // The status register is an input; writing it changes nothing.
-        if (!s.unplugged()) ++s.state.portWrites;
-        return;
-    }
-    if (s.unplugged()) {
+    const Impl::LineFault fault = s.lineFault();
+    if (fault == Impl::LineFault::CablePulled) {
+        // Only the PC's own registers take the write.
         if (reg == 0) s.dataRegister = value;
-        else s.controlRegister = value;
+        if (reg == 2) s.controlRegister = value;
         return;
     }
     ++s.state.portWrites;
+    if (reg == 1) return;  // the status register is an input; writing it changes nothing
     if (reg == 0) {
+        if (fault == Impl::LineFault::SdaLow) {
+            // With SDA held low no START or STOP can be made: the EEPROMs
+            // see no transaction from now on.
+            s.dataRegister = value;
+            return;
+        }
         s.writeData(value);
     } else {
         s.controlRegister = value;

@@ -455,32 +455,56 @@ TEST(SimSwitchPort, CountersContinueFromTheLoadedState) {
     EXPECT_EQ(s.resetReleases, 6u);
 }
 
-TEST(SimSwitchPort, UnpluggedCableAfterNAccesses) {
-    SimState state = factoryFreshSwitch(24);
-    state.unplugAfter = 3;
-    SimSwitch sim(state);
-    EXPECT_EQ(sim.read(0x379), 0x3F);
-    sim.write(0x378, 0xFE);      // bus 0 SDA low
-    sim.write(0x37A, 0x03);      // reset low
-    // The cable is gone now.
-    EXPECT_EQ(sim.read(0x379), 0xFF);
-    sim.write(0x37A, 0x07);
-    SimState s = sim.state();
-    EXPECT_EQ(s.resetReleases, 0u) << "the switch never saw the release";
-    EXPECT_EQ(s.resetLine, 0);
-    EXPECT_EQ(s.portReads + s.portWrites, 3u);
-    // The protocol sees nothing answering.
-    SimState later = factoryFreshSwitch(24);
-    later.unplugAfter = 1000;
-    SimSwitch sim2(later);
-    VirtualClock clock;
-    SwitchLink link(sim2, clock);
-    link.port.selectBus(0);
-    EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
-    for (int i = 0; i < 20; ++i) link.bus.eepromWriteByte(0x10, 0x33);
-    // Status reads 0xFF: SDA looks low on every clock, so the byte reads 0.
-    EXPECT_EQ(link.bus.eepromReadByte(0x10), 0x00);
-    EXPECT_EQ(sim2.state().buses[0]->at(0x10), 0x33) << "the early writes landed";
+TEST(SimSwitchPort, LineFaultsStrikeAfterNAccesses) {
+    struct Case {
+        const char* name;
+        bool cablePulled;
+        uint8_t status;       // status register once the fault is in force
+        bool stillCounted;    // accesses after the fault are counted
+        bool resetReaches;    // the reset line still reaches the switch
+        uint8_t readsAs;      // what an EEPROM byte reads as
+    };
+    const Case cases[] = {
+        // Nothing attached: every input floats high, and bit 7 reads BUSY inverted.
+        {"cable pulled", true, 0x7F, false, false, 0xFF},
+        // The cable is still there: model code and Full Duplex sense read as before.
+        {"SDA held low", false, 0xBF, true, true, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState state = factoryFreshSwitch(24);
+        state.resetLine = 0;
+        (c.cablePulled ? state.cablePulledAfter : state.sdaLowAfter) = 3;
+        SimSwitch sim(state);
+        EXPECT_EQ(sim.read(0x379), 0x3F);
+        sim.write(0x378, 0xFE);  // bus 0 SDA low
+        sim.write(0x37A, 0x03);  // reset held
+        // The fault is in force now.
+        EXPECT_EQ(sim.read(0x379), c.status);
+        EXPECT_EQ(sim.read(0x378), 0xFE) << "the PC's own data register still reads back";
+        sim.write(0x37A, 0x07);
+        EXPECT_EQ(sim.read(0x37A), 0x07);
+        SimState s = sim.state();
+        EXPECT_EQ(s.resetReleases, c.resetReaches ? 1u : 0u);
+        EXPECT_EQ(s.resetLine, c.resetReaches ? 1 : 0);
+        EXPECT_EQ(s.portReads + s.portWrites, c.stillCounted ? 7u : 3u);
+
+        // On the protocol: writes before the fault land, writes after it do
+        // not, and reads see the dead line.
+        SimState later = factoryFreshSwitch(24);
+        (c.cablePulled ? later.cablePulledAfter : later.sdaLowAfter) = 1000;
+        SimSwitch sim2(later);
+        VirtualClock clock;
+        SwitchLink link(sim2, clock);
+        link.port.selectBus(0);
+        EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
+        for (int i = 0; i < 20; ++i) link.bus.eepromWriteByte(0x10, 0x33);
+        link.bus.eepromWriteByte(0x11, 0x44);
+        EXPECT_EQ(link.bus.eepromReadByte(0x10), c.readsAs);
+        EXPECT_EQ(link.bus.eepromReadByte(0x5D), c.readsAs);
+        EXPECT_EQ(sim2.state().buses[0]->at(0x10), 0x33) << "the early writes landed";
+        EXPECT_EQ(sim2.state().buses[0]->at(0x11), 0x00) << "a write after the fault is lost";
+    }
 }
 
 TEST(SimSwitchPort, OpenTransactionsCountAsAborted) {

@@ -55,7 +55,8 @@ SimState everythingSet() {
     s.portReads = 123456789;
     s.portWrites = 987654321;
     s.writeProtect = {{1, 0x30, 0x4F}, {0, 0x5E, 0x5E}, {1, 0x00, 0xFF}};
-    s.unplugAfter = 0;
+    s.cablePulledAfter = 18446744073709551615ull;
+    s.sdaLowAfter = 0;
     s.stuckBusy = {2, 0};
     s.abortedTransactions = 3;
     s.buses[1].reset();
@@ -85,7 +86,8 @@ TEST(StateFileFormat, KeysComeInTheDocumentedOrderAndRowsInHex) {
         "running-accesses 18446744073709551615",
         "port-reads 123456789",  "port-writes 987654321",
         "write-protect 1 30-4f", "write-protect 0 5e-5e",
-        "write-protect 1 00-ff", "unplug-after 0",
+        "write-protect 1 00-ff", "cable-pulled-after 18446744073709551615",
+        "sda-low-after 0",
         "stuck-busy 2",          "stuck-busy 0",
         "aborted-transactions 3", "bus 0",
         "00: 18 08 ff 30 00 00 00 00 00 00 00 00 00 00 00 00",
@@ -104,7 +106,8 @@ TEST(StateFileFormat, KeysComeInTheDocumentedOrderAndRowsInHex) {
 
 TEST(StateFileFormat, FaultKeysAppearOnlyWhenSet) {
     const std::string text = formatStateFile(factoryFreshSwitch());
-    for (const char* key : {"write-protect", "unplug-after", "stuck-busy", "aborted-transactions"})
+    for (const char* key : {"write-protect", "cable-pulled-after", "sda-low-after", "unplug-after", "stuck-busy",
+                            "aborted-transactions"})
         EXPECT_EQ(text.find(key), std::string::npos) << key;
     EXPECT_NE(text.find("\nbus 3\n"), std::string::npos);
 }
@@ -159,6 +162,17 @@ TEST(StateFileParse, AcceptsCommentsSpacingPrefixesCrlfAndLaterValues) {
     EXPECT_FALSE(s->buses[0]);
 }
 
+TEST(StateFileParse, UnplugAfterIsTheOldNameOfSdaLowAfter) {
+    std::string error;
+    auto s = parseStateFile("sda-low-after 9\nunplug-after 5000\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->sdaLowAfter, 5000u) << "one setting under two names: the later line wins";
+    EXPECT_FALSE(s->cablePulledAfter);
+    const std::string text = formatStateFile(*s);
+    EXPECT_NE(text.find("\nsda-low-after 5000\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("unplug-after"), std::string::npos) << "written under its present name";
+}
+
 TEST(StateFileParse, MalformedFilesNameTheLineAndTheProblem) {
     const std::string rows = zeroRows();
     std::string shortRow = rows;
@@ -189,6 +203,8 @@ TEST(StateFileParse, MalformedFilesNameTheLineAndTheProblem) {
         {"port-base 10000\n", 1, "bad number '10000' for port-base"},
         {"port-base 37g\n", 1, "bad number '37g' for port-base"},
         {"unplug-after ten\n", 1, "bad number 'ten' for unplug-after"},
+        {"cable-pulled-after -1\n", 1, "bad number '-1' for cable-pulled-after"},
+        {"sda-low-after\n", 1, "sda-low-after: missing value"},
         {"write-protect 1 4f-30\n", 1, "bad range '4f-30' for write-protect"},
         {"write-protect 1 30-\n", 1, "bad range '30-' for write-protect"},
         {"write-protect 1 30-100\n", 1, "bad range '30-100' for write-protect"},
