@@ -82,7 +82,8 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
-            const Bank& bank = link.bank(c);
+            Bank& bank = link.bank(c);
+            bank[BalanceByte] = bank0[BalanceByte];  // the chip's copy of the switch-wide byte
             link.bus.eepromWriteByte(BalanceByte, bank0[BalanceByte]);
             for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
             for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);

@@ -58,8 +58,11 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
     }
 
     const bool failed = TerminationSignals::runUninterrupted([&] {
-        // Switch-wide bytes: bank 0's values go to every chip.
+        // Switch-wide bytes: bank 0's values go to every chip, and each
+        // chip's bank keeps the copy of what its chip now holds.
         for (int c = 0; c <= lastChip; ++c) {
+            link.bank(c)[AgingControlByte] = bank[AgingControlByte];
+            link.bank(c)[AgingTimeByte] = bank[AgingTimeByte];
             link.port.selectBus(static_cast<uint8_t>(c));
             link.bus.eepromWriteByte(AgingControlByte, bank[AgingControlByte]);
             link.bus.eepromWriteByte(AgingTimeByte, bank[AgingTimeByte]);

@@ -40,15 +40,46 @@ TEST(Checksum, IsTheTwosComplementOfWhatTheChipHolds) {
         for (int chip = 0; chip < 2; ++chip) makeSum(*s.buses[chip], static_cast<uint8_t>(c.sum + chip));
         Started t(s);
         ASSERT_TRUE(t.ok);
-        // The image disagrees with the chips: the chips' bytes count.
+        // The image disagrees with chip 0: the chips' bytes count for the
+        // checksum, and the verification reports that the chip does not
+        // hold what the image says.
         t.images().ConfigImage[0][0x20] ^= 0x5A;
-        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 1);
+        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 0);
         for (int chip = 0; chip < 2; ++chip) {
             const uint8_t expected = static_cast<uint8_t>(c.checksum - chip);
             EXPECT_EQ(t.rig.chip(chip)[0x5E], expected) << "chip " << chip;
             EXPECT_EQ(t.images().ConfigImage[chip][0x5E], expected) << "chip " << chip;
             EXPECT_EQ(sum(t.rig.chip(chip), 0x5E), 0);
         }
+        t.images().ConfigImage[0][0x20] ^= 0x5A;
+        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 1);
+    }
+}
+
+TEST(Checksum, ADeadBusDoesNotVerify) {
+    // Chip 1 holds a change that its checksum does not cover yet.
+    SimState s = factoryFreshSwitch(16);
+    (*s.buses[1])[0x20] = 0x01;
+    uint64_t startUp = 0;
+    {
+        Started measure(s);
+        ASSERT_TRUE(measure.ok);
+        const SimState after = measure.rig.sim.state();
+        startUp = after.portReads + after.portWrites;
+    }
+    struct Case {
+        const char* name;
+        bool cablePulled;  // else SDA held low: every byte reads 0x00, and zeros sum to 0
+    };
+    const Case cases[] = {{"cable pulled", true}, {"SDA held low", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState faulty = s;
+        (c.cablePulled ? faulty.cablePulledAfter : faulty.sdaLowAfter) = startUp;  // dies as the update starts
+        Started t(faulty);
+        ASSERT_TRUE(t.ok);
+        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 0);
+        EXPECT_NE(sum(t.rig.chip(1), 0x5E), 0) << "chip 1 kept its stale checksum";
     }
 }
 
@@ -127,19 +158,12 @@ TEST(WriteDefaults, ADifferenceInChip1LeavesTheWholeImageAsItWas) {
     const Image before = t.images().ConfigImage;
     EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 1);
 
-    // Chip 0 was written correctly, yet bank 0 keeps the old settings; only
-    // the checksum byte follows the chip, as every checksum renewal does.
+    // Chip 0 was written correctly, yet bank 0 keeps the old settings.
     EXPECT_EQ(t.rig.chip(0)[0x02], t.images().DefaultImage[0][0x02]);
     EXPECT_EQ(t.rig.chip(1)[0x02], 0x40);
-    for (int chip = 0; chip < 4; ++chip)
-        for (int i = 0; i < 256; ++i)
-            if (i != 0x5E) {
-                EXPECT_EQ(t.images().ConfigImage[chip][i], before[chip][i]) << chip << ":" << i;
-            }
-    for (int chip = 0; chip < 2; ++chip) {
-        EXPECT_EQ(t.images().ConfigImage[chip][0x5E], t.rig.chip(chip)[0x5E]);
+    EXPECT_EQ(t.images().ConfigImage, before);
+    for (int chip = 0; chip < 2; ++chip)
         EXPECT_EQ(sum(t.rig.chip(chip), 0x5E), 0) << "checksums are renewed even after a difference";
-    }
     for (int i = 0; i < 0x40; ++i) EXPECT_EQ(t.rig.chip(3)[i], 0) << "the VLAN store is cleared all the same";
 }
 
@@ -175,10 +199,11 @@ TEST(WriteDefaults, AChecksumThatCannotBeWrittenIsAFailure) {
     Bank& defaults = t.images().DefaultImage[0];
     defaults[0x02] = 0x20;                 // other than the chip's, so the checksum must change
     defaults[0x5E] = t.rig.chip(0)[0x5E];  // equal to the checksum the chip keeps
+    const Image before = t.images().ConfigImage;
     EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 1);
     EXPECT_EQ(t.rig.chip(0)[0x02], 0x20);
     EXPECT_NE(sum(t.rig.chip(0), 0x5E), 0);
-    EXPECT_EQ(t.images().ConfigImage[0][0x02], 0x20) << "the bytes did read back equal";
+    EXPECT_EQ(t.images().ConfigImage, before) << "a failed reset leaves the image as it was";
 }
 
 }  // namespace

@@ -111,8 +111,9 @@ TEST(TrunkScreen, FillReadsTheSwitchNotTheImage) {
 // ---------------------------------------------------------------- APPLY and masks
 
 TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
-    // A stored trunk on ports 5..8 and port-based balancing before.
-    std::vector<ChipByte> bytes = {{0, 0x01, 0x00}, {1, 0x01, 0x00}, {2, 0x01, 0x00}};
+    // A stored trunk on ports 5..8 and port-based balancing before; chip 1's
+    // switch-wide byte differs from chip 0's.
+    std::vector<ChipByte> bytes = {{0, 0x01, 0x00}, {1, 0x01, 0x04}, {2, 0x01, 0x00}};
     for (unsigned k = 4; k < 8; ++k) bytes.push_back({0, 0x20 + 2 * k, 0x03});
     TrunkRig r(switchWith(24, true, bytes));
     ASSERT_TRUE(r.started);
@@ -134,6 +135,7 @@ TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
         EXPECT_EQ(checksumSum(eeprom), 0);
     }
     EXPECT_EQ(r.trunks().trunkActive, 0);
+    EXPECT_EQ(r.rig.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
 }
 
 TEST(TrunkApply, TrunkOneOnSixteenPortsSeparatesItsMembers) {
