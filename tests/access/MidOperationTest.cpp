@@ -1,0 +1,302 @@
+// Every operation that changes the switch's EEPROMs, struck in the middle:
+// by a line fault (the cable pulled, SDA held low) at a spread of points,
+// and by termination signals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Fixture.h"
+#include "platform/Termination.h"
+
+namespace morvale::testing {
+namespace {
+
+using Eeproms = std::array<std::optional<std::array<uint8_t, 256>>, 4>;
+
+// The simulated switch as the program's port. It notes, for every bus event
+// the simulator decodes, the register access that completed it, and raises
+// signals at chosen accesses.
+class WatchedSwitch final : public PortIo {
+public:
+    explicit WatchedSwitch(SimState state) : base_(state.portBase), sim(std::move(state)) {}
+
+    uint8_t read(uint16_t address) override {
+        const uint8_t value = sim.read(address);
+        after(address);
+        return value;
+    }
+    void write(uint16_t address, uint8_t value) override {
+        sim.write(address, value);
+        after(address);
+    }
+
+private:
+    uint16_t base_;
+
+public:
+    SimSwitch sim;
+    uint64_t accesses = 0;  // accesses to the switch's registers, counted as its counters count them
+    std::array<std::vector<uint64_t>, 4> eventAt;  // per bus: the access that completed each traced event
+    std::vector<std::pair<uint64_t, int>> signals;  // (access, signal) to raise
+
+private:
+    void after(uint16_t address) {
+        if (address < base_ || address > base_ + 2) return;
+        ++accesses;
+        for (int b = 0; b < 4; ++b)
+            while (eventAt[b].size() < sim.trace(b).size()) eventAt[b].push_back(accesses);
+        for (const auto& [at, signal] : signals)
+            if (at == accesses) std::raise(signal);
+    }
+};
+
+struct MidRig {
+    explicit MidRig(SimState state) : port(std::move(state)), app(port, clock, console, errors) {}
+    TempDir dir;  // before the program: its data files are the test's own
+    WatchedSwitch port;
+    VirtualClock clock;
+    MemoryConsole console;
+    std::ostringstream errors;
+    Morvale app;
+
+    void start() {
+        ASSERT_TRUE(app.startLink(0x378, nullptr));
+        app.setupScreens();
+    }
+    void runScreen(Screen& screen, const std::string& keys) {
+        console.pushKeys(keys);
+        try {
+            app.engine.runScreen(screen);
+        } catch (const KeysExhausted&) {
+        }
+    }
+    Eeproms eeproms() const { return port.sim.state().buses; }
+};
+
+uint8_t checksumSum(const std::array<uint8_t, 256>& eeprom) {
+    uint8_t sum = 0;
+    for (unsigned a = 0; a <= 0x5E; ++a) sum = static_cast<uint8_t>(sum + eeprom[a]);
+    return sum;
+}
+
+void renewChecksums(SimState& state) {
+    for (auto& bus : state.buses) {
+        if (!bus) continue;
+        (*bus)[0x5E] = 0;
+        (*bus)[0x5E] = static_cast<uint8_t>(-checksumSum(*bus));
+    }
+}
+
+// A 16-port switch with a VLAN EEPROM, bytes of its two chips set as given.
+SimState sixteenPorts(std::initializer_list<std::pair<unsigned, uint8_t>> bytes = {}) {
+    SimState state = factoryFreshSwitch(16);
+    for (int c = 0; c < 2; ++c)
+        for (const auto& [address, value] : bytes) (*state.buses[c])[address] = value;
+    renewChecksums(state);
+    return state;
+}
+
+std::string tabs(int n) { return std::string(static_cast<size_t>(n), '\t'); }
+
+// One EEPROM-changing operation: its switch, the start-up before it, and
+// the operation itself.
+struct Operation {
+    const char* name;
+    std::function<SimState()> fixture;
+    bool afterStartUp;  // false: the operation is the start-up (the probe's cable test)
+    std::function<void(MidRig&)> act;
+    const char* okMessage;    // shown on success; null where none is
+    const char* failMessage;  // shown on failure
+};
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> all = {
+        // Aging off on a switch whose aging bytes then read 0x00: a bus
+        // that reads zeros agrees with the APPLY's own read-back.
+        {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}); }, true,
+         [](MidRig& r) { r.runScreen(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
+        {"Static MAC Address APPLY", [] { return sixteenPorts(); }, true,
+         [](MidRig& r) {
+             const std::string up{'\0', 72};
+             r.runScreen(r.app.catalogue.staticMac, "3\ra" + std::string{'\0', 77} + "1122334455\r" + up + "\b\r\x1b");
+         },
+         "OK !", "Apply data fail !"},
+        {"Port Configuration APPLY", [] { return sixteenPorts(); }, true,
+         [](MidRig& r) {
+             Screen& screen = r.app.catalogue.portConfig;
+             r.runScreen(screen, " " + tabs(screen.itemCount - 2) + "\r\x1b");
+         },
+         "OK !", "Apply data fail !"},
+        {"Trunk Port Assignment APPLY", [] { return sixteenPorts(); }, true,
+         [](MidRig& r) {
+             Screen& screen = r.app.catalogue.trunkPorts;
+             r.runScreen(screen, " " + tabs(screen.itemCount - 2) + "\r\x1b");
+         },
+         "OK !", "Apply data fail !"},
+        // A VLAN of ports 1 and 2: the masks, then the VLAN store.
+        {"VLAN Mapping APPLY", [] { return sixteenPorts(); }, true,
+         [](MidRig& r) { r.runScreen(r.app.catalogue.vlanMapping, " \t " + tabs(17) + "\r\x1b"); }, "OK !",
+         "Apply data fail !"},
+        {"Factory Reset",
+         [] {
+             SimState state = sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}});
+             for (unsigned a = 0; a < 4; ++a) (*state.buses[3])[a] = 0x03;  // a stored VLAN
+             return state;
+         },
+         true, [](MidRig& r) { r.runScreen(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
+         "Factory reset fail !"},
+        {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}); }, false,
+         [](MidRig& r) { r.app.startLink(0x378, nullptr); }, nullptr, "Error : parallel port fail !"},
+    };
+    return all;
+}
+
+// The operation run without a fault: where it starts and ends in register
+// accesses, where the STOP of its last write to a switch chip falls, and
+// what every EEPROM holds before and after.
+struct Profile {
+    uint64_t start = 0, lastWrite = 0, end = 0;
+    Eeproms before, after;
+};
+
+Profile profile(const Operation& op) {
+    MidRig r(op.fixture());
+    r.port.sim.setTracing(true);
+    Profile p;
+    p.before = r.eeproms();
+    if (op.afterStartUp) r.start();
+    p.start = r.port.accesses;
+    op.act(r);
+    p.end = r.port.accesses;
+    p.after = r.eeproms();
+    const int chips = r.app.link.lastChip() + 1;
+    for (int b = 0; b < chips; ++b) {
+        const auto& t = r.port.sim.trace(b);
+        const uint8_t device = static_cast<uint8_t>(0xA0 + 2 * b);
+        // A byte write: START, device, word address, data, STOP.
+        for (size_t i = 0; i + 4 < t.size(); ++i)
+            if (t[i].kind == BusEvent::Start && t[i + 1].kind == BusEvent::ByteSent && t[i + 1].value == device &&
+                t[i + 2].kind == BusEvent::ByteSent && t[i + 3].kind == BusEvent::ByteSent &&
+                t[i + 4].kind == BusEvent::Stop && r.port.eventAt[b][i + 4] > p.start)
+                p.lastWrite = std::max(p.lastWrite, r.port.eventAt[b][i + 4]);
+    }
+    // Without these the scans below would strike nothing.
+    EXPECT_LT(p.start, p.lastWrite) << op.name;
+    EXPECT_LT(p.lastWrite, p.end) << op.name;
+    if (op.okMessage) {
+        EXPECT_NE(p.before, p.after) << op.name << " changes the switch";
+    }
+    return p;
+}
+
+// Points from `first` to `last`, evenly spread, and `extra` ones.
+std::vector<uint64_t> spread(uint64_t first, uint64_t last, int steps, std::initializer_list<uint64_t> extra) {
+    std::vector<uint64_t> points;
+    for (int k = 0; k <= steps; ++k) points.push_back(first + (last - first) * static_cast<uint64_t>(k) / steps);
+    points.insert(points.end(), extra);
+    return points;
+}
+
+bool shown(const MemoryConsole& console, const char* message) {
+    if (!message) return false;
+    for (const std::string& m : console.statusMessages())
+        if (m == message) return true;
+    return false;
+}
+
+// Wherever the line dies, "OK !" is shown only when every chip holds what
+// the operation applied, with a checksum that verifies; a fault before the
+// operation's last write has landed always shows the failure.
+TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
+    struct Fault {
+        const char* name;
+        std::optional<uint64_t> SimState::*point;
+    };
+    const Fault faults[] = {{"cable pulled", &SimState::cablePulledAfter}, {"SDA held low", &SimState::sdaLowAfter}};
+    for (const Operation& op : operations()) {
+        if (!op.okMessage) continue;
+        SCOPED_TRACE(op.name);
+        const Profile p = profile(op);
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(fault.name);
+            for (uint64_t at : spread(p.start, p.end, 16, {p.lastWrite - 1, p.lastWrite})) {
+                SCOPED_TRACE("fault after access " + std::to_string(at) + " (operation " + std::to_string(p.start) +
+                             " to " + std::to_string(p.end) + ", last write " + std::to_string(p.lastWrite) + ")");
+                SimState state = op.fixture();
+                state.*fault.point = at;
+                MidRig r(std::move(state));
+                r.start();
+                op.act(r);
+                const bool ok = shown(r.console, op.okMessage);
+                EXPECT_NE(ok, shown(r.console, op.failMessage)) << "exactly one outcome is shown";
+                if (at < p.lastWrite) {
+                    EXPECT_FALSE(ok) << "the fault strikes before the last write has landed";
+                }
+                if (!ok) continue;
+                const Eeproms now = r.eeproms();
+                for (int c = 0; c <= r.app.link.lastChip(); ++c) {
+                    EXPECT_EQ(*now[c], *p.after[c]) << "chip " << c << " holds what was applied";
+                    EXPECT_EQ(checksumSum(*now[c]), 0) << "chip " << c;
+                }
+            }
+        }
+    }
+}
+
+// The termination signals' handlers, installed for one test and put back.
+class HandlersInstalled {
+public:
+    HandlersInstalled() {
+        for (size_t i = 0; i < Signals.size(); ++i) sigaction(Signals[i], nullptr, &saved_[i]);
+        TerminationSignals::install();
+    }
+    ~HandlersInstalled() {
+        for (size_t i = 0; i < Signals.size(); ++i) sigaction(Signals[i], &saved_[i], nullptr);
+        TerminationSignals::clear();
+    }
+
+private:
+    static constexpr std::array<int, 3> Signals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> saved_{};
+};
+
+// A signal anywhere up to the operation's last write: the program leaves
+// with the first signal's status, showing no outcome, and every EEPROM holds
+// either what it held before or everything the operation writes, with
+// checksums that verify (the cable test's scratch byte is back). A second
+// signal meanwhile changes nothing.
+TEST(MidOperation, SignalsWaitForTheEndOfTheSequence) {
+    HandlersInstalled handlers;
+    for (const Operation& op : operations()) {
+        SCOPED_TRACE(op.name);
+        const Profile p = profile(op);
+        for (uint64_t at : spread(p.start + 1, p.lastWrite, 6, {p.lastWrite - 1})) {
+            SCOPED_TRACE("SIGTERM at access " + std::to_string(at) + ", SIGINT 400 later (operation " +
+                         std::to_string(p.start) + " to " + std::to_string(p.end) + ", last write " +
+                         std::to_string(p.lastWrite) + ")");
+            MidRig r(op.fixture());
+            if (op.afterStartUp) r.start();
+            r.port.signals = {{at, SIGTERM}, {at + 400, SIGINT}};
+            try {
+                op.act(r);
+                ADD_FAILURE() << "the operation ended normally";
+            } catch (const ProgramExit& exit) {
+                EXPECT_EQ(exit.status, 128 + SIGTERM);
+            }
+            TerminationSignals::clear();
+            EXPECT_FALSE(shown(r.console, op.okMessage));
+            EXPECT_FALSE(shown(r.console, op.failMessage));
+            const Eeproms now = r.eeproms();
+            EXPECT_TRUE(now == p.before || now == p.after) << "the operation ran wholly or not at all";
+            for (int c = 0; c <= r.app.link.lastChip(); ++c) EXPECT_EQ(checksumSum(*now[c]), 0) << "chip " << c;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvale::testing
