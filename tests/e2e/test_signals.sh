@@ -1,162 +1,217 @@
-#!/usr/bin/env bash
-# Termination signals, end to end. SIGTERM delivered in the middle of an
-# EEPROM write of a Port Configuration APPLY (gdb stops the program inside
-# the third byte write and delivers the signal there): the write under way
-# completes and no later one starts, the terminal modes are restored, the
-# switch is released, the state file is written, the status is 143, and no
-# transaction is left open. Also SIGTERM and SIGINT while a menu waits for
-# a key.
-# Usage: test_signals.sh MORVALE MORVALE-SIM
-set -u
-MORVALE=$(readlink -f "$1")
-MORVALE_SIM=$(readlink -f "$2")
-WORK=$(mktemp -d)
-SOCK_BASE="morvale-signals-$$"
-RUN=0
-SOCK="$SOCK_BASE-0"
-cleanup() { tmux -L "$SOCK" kill-server 2>/dev/null; [ -n "${KEEP_LOG:-}" ] && cp "$WORK/gdb.log" "$KEEP_LOG" 2>/dev/null; rm -rf "$WORK"; }
-trap cleanup EXIT
-cd "$WORK" || exit 1
-cp "$(dirname "$MORVALE")/morvale.hlp" . 2>/dev/null || true
+# Termination signals, end to end. While a menu waits for a key, SIGTERM,
+# SIGINT and SIGHUP end the program at once. Inside every sequence that
+# changes the EEPROMs (a Port Configuration APPLY, Factory Reset, the VLAN
+# store write of a VLAN APPLY, the VLAN EEPROM presence test and the cable
+# test), gdb stops the program inside a byte write and SIGTERM arrives
+# there: the sequence runs to its end, no outcome is shown, and the program
+# leaves with status 143, the terminal restored, the switch released and
+# the state file written, every checksum verifying and every test byte back.
+source "$(dirname "$0")/lib.sh" "$@"
 
-FAILURES=0
-fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
-pass() { echo "ok: $*"; }
-check() {  # DESCRIPTION ACTUAL EXPECTED
-  [ "$2" = "$3" ] && pass "$1" || fail "$1: got '$2', expected '$3'"
-}
+command -v gdb >/dev/null || fail "gdb is needed to deliver a signal inside a byte write"
+cp "$(dirname "$MORVALE")/morvale.hlp" "$WORK/" 2>/dev/null || true
 
-# Runs morvale in an 80x25 pane; its process id lands in $WORK/pid (the
-# shell execs it), the exit status in $WORK/status and the terminal modes
-# before and after in stty.before / stty.after.
-start_morvale() {
-  rm -f pid status stty.before stty.after
-  tmux -L "$SOCK" kill-server 2>/dev/null
-  RUN=$((RUN + 1))
-  SOCK="$SOCK_BASE-$RUN"
-  tmux -L "$SOCK" new-session -d -s t -x 80 -y 25 \
-    "cd '$WORK' && stty -g > stty.before; sh -c 'echo \$\$ > pid; exec \"\$0\" \"\$@\"' '$MORVALE' $*; echo \$? > status.tmp; stty -g > stty.after; mv status.tmp status; sleep 600"
-  local i
-  for ((i = 0; i < 100; i++)); do [ -s pid ] && break; sleep 0.05; done
-}
-keys() { tmux -L "$SOCK" send-keys -t t "$@" 2>/dev/null; }
-screen_text() { tmux -L "$SOCK" capture-pane -p -t t 2>/dev/null; }
-wait_for() {  # TEXT [SECONDS]
-  local limit=$(( ${2:-10} * 20 )) i
-  for ((i = 0; i < limit; i++)); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_exit() {  # [SECONDS] -> prints the status, or "timeout"
-  local limit=$(( ${1:-10} * 20 )) i
-  for ((i = 0; i < limit; i++)); do
-    [ -s status ] && { cat status; return 0; }
-    sleep 0.05
-  done
-  echo timeout
-}
-selected() {
-  tmux -L "$SOCK" capture-pane -e -p -t t 2>/dev/null | sed -n '1,24p' |
-    grep -o $'\e\[30m\e\[47m[^\e]*' | sed $'s/^\e\[30m\e\[47m//' | head -n 1
-}
-select_item() {  # TEXT: Tab until the highlighted item reads TEXT
-  local i
-  for ((i = 0; i < 80; i++)); do
-    [ "$(selected)" = "$1" ] && return 0
-    keys Tab
-    sleep 0.03
-  done
-  return 1
-}
-show() { "$MORVALE_SIM" show "$1"; }
-show_value() { show "$1" | sed -n "s/^$2: //p" | head -n 1; }
-terminal_restored() {
-  [ -s stty.before ] && [ "$(cat stty.before)" = "$(cat stty.after 2>/dev/null)" ]
+# start_held ARG...: as start_morvale, but the program is started only once
+# the file $WORK/go exists, so that gdb can attach before its first write;
+# the process id (the same before and after the exec) goes to $WORK/pid.
+start_held() {
+    tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
+    rm -f "$WORK/status" "$WORK/status.tmp" "$WORK/stty.before" "$WORK/stty.after" "$WORK/pid" "$WORK/go"
+    local w cmd a
+    w=$(printf %q "$WORK")
+    cmd="cd $w && stty -g > $w/stty.before; sh -c 'echo \$\$ > pid; while [ ! -e go ]; do sleep 0.05; done; exec \"\$0\" \"\$@\"' $(printf %q "$MORVALE")"
+    for a in "$@"; do cmd+=" $(printf %q "$a")"; done
+    cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; exec sleep 100000"
+    tm new-session -d -x 80 -y 25 -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
+    : > "$WORK/pane.log"
+    E2E_SENT_AT=0
+    tm pipe-pane -t "$E2E_SESSION" -o "cat >> $w/pane.log"
+    local deadline=$((SECONDS + 10))
+    until [ -s "$WORK/pid" ]; do
+        [ $SECONDS -ge "$deadline" ] && fail "the held program did not start"
+        sleep 0.05
+    done
 }
 
-# Common checks of a run that a signal ended.
-check_signal_exit() {  # CASE FILE STATUS
-  local status
-  status=$(wait_exit 15)
-  check "$1: exit status" "$status" "$3"
-  terminal_restored && pass "$1: terminal modes restored" || fail "$1: terminal modes differ"
-  check "$1: state file written, switch released" "$(show_value "$2" reset-line)" "1 (switch running)"
-  check "$1: released once" "$(show_value "$2" reset-releases)" 1
-  check "$1: no transaction left open" "$(show_value "$2" aborted-transactions)" 0
-  check "$1: no EEPROM access while running" "$(show_value "$2" running-accesses)" 0
+# interrupt_write PID GDB-COMMAND...: attaches gdb to PID in the background.
+# The commands end with the program stopped at the start of the chosen
+# eepromWriteByte; gdb then goes on to the first byte that write sends (its
+# START is already on the bus), sends SIGTERM right there and detaches
+# (LeakSanitizer does not run under a tracer). Bounded: a breakpoint that is
+# never reached fails the test instead of hanging it.
+interrupt_write() {
+    local pid=$1 c
+    shift
+    local args=(-q -batch -nx -p "$pid" -ex 'set pagination off' -ex 'set breakpoint pending on'
+                -ex 'handle SIGTERM nostop noprint pass')
+    for c in "$@"; do args+=(-ex "$c"); done
+    args+=(-ex 'delete' -ex 'break morvale::TwoWireBus::sendByte' -ex 'continue' -ex 'delete' -ex 'bt'
+           -ex "shell kill -TERM $pid" -ex 'detach')
+    rm -f "$WORK/gdb.log"
+    timeout -s KILL 90 gdb "${args[@]}" >"$WORK/gdb.log" 2>&1 &
+    GDB_PID=$!
+    # The first breakpoint is in place once gdb says so; until then the
+    # program is stopped, and keys sent meanwhile wait in the terminal.
+    local deadline=$((SECONDS + 30))
+    until grep -q "^Breakpoint 1 " "$WORK/gdb.log" 2>/dev/null; do
+        [ $SECONDS -ge "$deadline" ] && { cat "$WORK/gdb.log" >&2; fail "gdb did not attach"; }
+        sleep 0.05
+    done
 }
 
-# 1. While the Main Menu waits for a key.
-for case in "TERM 143" "INT 130"; do
-  set -- $case
-  "$MORVALE_SIM" create idle-$1.sim >/dev/null
-  start_morvale --simulate=idle-$1.sim
-  wait_for "Main Menu" 10 || fail "idle $1: no Main Menu"
-  kill -"$1" "$(cat pid)"
-  check_signal_exit "SIG$1 at the Main Menu" idle-$1.sim "$2"
+# gdb_stopped_in FUNCTION: gdb's backtrace, taken inside the byte write,
+# runs through FUNCTION.
+gdb_stopped_in() {
+    wait "$GDB_PID" 2>/dev/null
+    if grep -Eq '^#0 .*TwoWireBus::sendByte' "$WORK/gdb.log" && grep -Eq "^#[0-9]+ .*TwoWireBus::eepromWriteByte" "$WORK/gdb.log" &&
+        grep -Eq "^#[0-9]+ .*$1" "$WORK/gdb.log"; then
+        pass "SIGTERM delivered inside a byte write of $1"
+    else
+        cat "$WORK/gdb.log" >&2
+        fail "gdb did not stop inside a byte write of $1"
+    fi
+}
+
+# after_signal FILE: what every run a signal ended must show.
+after_signal() {
+    expect_eq "$(wait_exit 30)" 143 "exit status after SIGTERM"
+    assert_terminal_restored
+    assert_show "$1" "reset-line: 1 (switch running)"
+    assert_show "$1" "reset-releases: 1"
+    assert_show "$1" "aborted-transactions: 0"
+    assert_show "$1" "running-accesses: 0"
+    local facts
+    facts=$("$MORVALE_SIM" show "$1")
+    grep -q "^checksum chip .*: wrong" <<<"$facts" && fail "a checksum does not verify: $(grep '^checksum' <<<"$facts")"
+    pass "every chip's checksum verifies"
+}
+
+# no_outcome: nothing after the key that started the sequence told its outcome.
+no_outcome() {
+    output_since_key "OK" && fail "an outcome (OK) was shown"
+    output_since_key "fail" && fail "an outcome (fail) was shown"
+    pass "no outcome shown"
+}
+
+step "signals while the Main Menu waits for a key"
+for case in "TERM 143" "INT 130" "HUP 129"; do
+    set -- $case
+    SIM="$WORK/idle-$1.sim"
+    sim_create "$SIM"
+    start_morvale --simulate="$SIM"
+    wait_title 24 "Main Menu" 20
+    kill -"$1" "$(morvale_pid)"
+    expect_eq "$(wait_exit 15)" "$2" "SIG$1 at the Main Menu: exit status"
+    assert_terminal_restored
+    assert_show "$SIM" "reset-releases: 1"
+    assert_show "$SIM" "aborted-transactions: 0"
 done
 
-# 2. In the middle of the third byte write of a Port Configuration APPLY.
-if ! command -v gdb >/dev/null; then
-  fail "gdb is needed to deliver a signal inside a byte write"
-else
-  "$MORVALE_SIM" create write.sim >/dev/null
-  start_morvale --simulate=write.sim
-  wait_for "Main Menu" 10 || fail "write: no Main Menu"
-  select_item "Port Configuration" && keys Enter
-  wait_for "Port Configuration Menu" 5 || fail "write: no Port Configuration screen"
-  sleep 0.3
-  keys Space  # flow control on for every port of the page
-  sleep 0.3
-  wait_for "< V >" 3 || fail "write: flow control not switched on"
-  select_item APPLY || fail "write: no APPLY"
-  pid=$(cat pid)
-  # Stops at the third eepromWriteByte (bytes 0x20 and 0x21 done), goes on
-  # to the first byte sent inside it (START already on the bus), sends
-  # SIGTERM and detaches: the handler runs right there. (gdb must not stay
-  # attached to the end: LeakSanitizer refuses to run under a tracer.)
-  # Bounded: a gdb that never sees its breakpoint must not hang the test.
-  timeout -s KILL 60 gdb -q -batch -nx -p "$pid" \
-    -ex 'set pagination off' \
-    -ex 'handle SIGTERM nostop noprint pass' \
-    -ex 'break morvale::TwoWireBus::eepromWriteByte' \
-    -ex 'ignore 1 2' \
-    -ex 'continue' \
-    -ex 'delete' \
-    -ex 'break morvale::TwoWireBus::sendByte' \
-    -ex 'continue' \
-    -ex 'delete' \
-    -ex 'bt 3' \
-    -ex "shell kill -TERM $pid" \
-    -ex 'detach' >gdb.log 2>&1 &
-  gdb_pid=$!
-  # Wait until gdb has attached and set its breakpoints, then APPLY.
-  for ((i = 0; i < 200; i++)); do grep -q "Breakpoint 1 at" gdb.log 2>/dev/null && break; sleep 0.05; done
-  sleep 0.5
-  keys Enter
-  status=$(wait_exit 30)
-  wait "$gdb_pid" 2>/dev/null
-  # The stop: sendByte called from the write of byte 0x22 (34).
-  if grep -Eq '^#0 .*TwoWireBus::sendByte' gdb.log && grep -Eq '^#[12] .*TwoWireBus::eepromWriteByte .*address=34' gdb.log; then
-    pass "write: signal delivered inside the write of byte 0x22"
-  else
-    fail "write: gdb did not stop inside a byte write"; cat gdb.log
-  fi
-  echo "$status" > status
-  check_signal_exit "SIGTERM inside a write" write.sim 143
-  # Port Configuration writes 0x20 (port 1), 0x21, 0x22 (port 2), ... in
-  # ascending order: the third write is port 2's flow-control byte, done
-  # whole; port 3's byte (0x24) is never written.
-  facts=$(show write.sim)
-  check "write: port 1 written" "$(grep -c '^port 1: flow-control on' <<<"$facts")" 1
-  check "write: port 2 written (the write under way)" "$(grep -c '^port 2: flow-control on' <<<"$facts")" 1
-  check "write: port 3 not written (no write after the signal)" "$(grep -c '^port 3: flow-control off' <<<"$facts")" 1
-fi
+step "SIGTERM in the third byte write of a Port Configuration APPLY"
+SIM="$WORK/ports.sim"
+sim_create "$SIM"
+start_morvale --simulate="$SIM"
+wait_title 24 "Main Menu" 20
+move_to "Port Configuration" 7 25 Down
+send Enter
+wait_title 24 "Port Configuration Menu"
+send Space                      # flow control on for ports 1 to 8
+wait_highlighted "< V >" 8 24
+move_to APPLY 24 50 Tab
+interrupt_write "$(morvale_pid)" 'break morvale::TwoWireBus::eepromWriteByte' 'ignore 1 2' 'continue'
+send Enter
+after_signal "$SIM"
+gdb_stopped_in applyPortConfig
+grep -Eq '^#[0-9]+ .*eepromWriteByte .*address=(address@entry=)?34,' "$WORK/gdb.log" && pass "the write was that of byte 0x22" ||
+    fail "the stop was not in the write of byte 0x22"
+no_outcome
+# The APPLY was completed: every flow-control byte of the page, not only
+# the ones before the signal.
+for p in 1 2 3 4 5 6 7 8 9; do
+    want=on
+    [ "$p" = 9 ] && want=off
+    expect_eq "$(show_line "$SIM" "port $p: " | cut -d, -f1)" "port $p: flow-control $want" "port $p"
+done
 
-if [ "$FAILURES" -ne 0 ]; then
-  echo "$FAILURES check(s) failed"
-  exit 1
-fi
-echo "all signal checks passed"
+step "SIGTERM in the 300th byte write of a Factory Reset"
+SIM="$WORK/factory.sim"
+sim_create "$SIM"
+set_byte "$SIM" 1 22 01         # flow control on port 10
+fix_checksum "$SIM" 1
+set_byte "$SIM" 3 00 03         # a stored VLAN of ports 1 and 2
+assert_show "$SIM" "vlans: 1"
+start_morvale --simulate="$SIM"
+wait_title 24 "Main Menu" 20
+move_to "Factory Reset" 10 25 Down
+send Enter
+wait_title 24 "Factory Reset"
+send Right
+wait_highlighted Yes 11 70
+interrupt_write "$(morvale_pid)" 'break morvale::TwoWireBus::eepromWriteByte' 'ignore 1 299' 'continue'
+send Enter
+after_signal "$SIM"
+gdb_stopped_in writeDefaultsToSwitch
+no_outcome
+expect_eq "$(show_line "$SIM" "port 10: " | cut -d, -f1)" "port 10: flow-control off" "port 10"
+assert_show "$SIM" "vlans: 0"
+sim_create "$WORK/fresh.sim"
+for c in 0 1 2; do
+    expect_eq "$(bus_diff "$SIM" "$WORK/fresh.sim" "$c")" "" "chip $c holds the factory defaults"
+done
+
+step "SIGTERM in the VLAN store write of a VLAN Mapping APPLY"
+SIM="$WORK/vlan.sim"
+sim_create "$SIM"
+start_morvale --simulate="$SIM"
+wait_title 24 "Main Menu" 20
+move_to "VLAN Mapping" 8 25 Down
+send Enter
+wait_title 24 "VLAN Mapping"
+send Space
+wait_highlighted "< V >" 10 2
+send Tab
+wait_highlighted "<   >" 10 12
+send Space
+wait_highlighted "< V >" 10 12
+move_to APPLY 24 50 Tab
+# The store is cleared first (64 writes), then the list is written: the
+# signal comes in the eleventh byte of the clear.
+interrupt_write "$(morvale_pid)" 'break morvale::VlanStore::writeVlanEeprom' 'continue' 'delete' \
+    'break morvale::TwoWireBus::eepromWriteByte' 'ignore 2 10' 'continue'
+send Enter
+after_signal "$SIM"
+gdb_stopped_in writeVlanEeprom
+no_outcome
+assert_show "$SIM" "vlans: 1"
+assert_show "$SIM" "vlan 1: 1,2"
+assert_show "$SIM" "mask port 1: 2"
+assert_show "$SIM" "mask port 3: 4-24"
+
+step "SIGTERM in the VLAN EEPROM presence test of a screen's start"
+SIM="$WORK/presence.sim"
+sim_create "$SIM"
+set_byte "$SIM" 3 aa 5a
+start_morvale --simulate="$SIM"
+wait_title 24 "Main Menu" 20
+interrupt_write "$(morvale_pid)" 'break morvale::VlanStore::probeVlanEeprom' 'continue' 'delete' \
+    'break morvale::TwoWireBus::eepromWriteByte' 'continue'
+send Enter                      # System Configuration: its start reloads the VLAN store
+after_signal "$SIM"
+gdb_stopped_in probeVlanEeprom
+expect_eq "$(get_byte "$SIM" 3 aa)" 5a "the presence test's byte holds its old value"
+
+step "SIGTERM in the cable test's write of its scratch byte"
+SIM="$WORK/cable.sim"
+sim_create "$SIM"
+set_byte "$SIM" 0 f8 3c         # part of static MAC entry 20
+start_held --simulate="$SIM"
+interrupt_write "$(cat "$WORK/pid")" 'break morvale::TwoWireBus::eepromWriteByte' "shell touch $(printf %q "$WORK/go")" 'continue'
+after_signal "$SIM"
+gdb_stopped_in cableTest
+grep -Eq '^#[0-9]+ .*eepromWriteByte .*value=(value@entry=)?85 ' "$WORK/gdb.log" && pass "the write was that of the test pattern 0x55" ||
+    fail "the stop was not in the write of the test pattern"
+expect_eq "$(get_byte "$SIM" 0 f8)" 3c "the scratch byte holds its old value"
+grep -qaF "Main Menu" "$WORK/pane.log" && fail "the menus were shown after the signal"
+pass "the program left before the menus"
+
+echo "PASS [$E2E_NAME] ($E2E_CHECKS checks)"
