@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cable and EEPROM faults of the simulated switch, end to end: with the cable
-# pulled after start-up, with a chip's EEPROM stuck in its write cycle, and
-# with a write-protected EEPROM, every APPLY reports "Apply data fail !",
-# nothing hangs, and the program still leaves through the Main Menu's EXIT
-# with status 0, the terminal as it was, the switch released and the state
-# file written.
+# pulled or SDA held low after start-up, with a chip's EEPROM stuck in its
+# write cycle, and with a write-protected EEPROM, every APPLY reports "Apply
+# data fail !"; with the line dying in the middle of a Factory Reset, it
+# reports "Factory reset fail !". Never "OK !", nothing hangs, and the
+# program still leaves through the Main Menu's EXIT with status 0, the
+# terminal as it was, the switch released and the state file written.
 # Usage: test_faults.sh MORVALE MORVALE-SIM
 set -u
 MORVALE=$(readlink -f "$1")
@@ -146,15 +147,34 @@ startup=$(( $(show_value measure.sim port-reads) + $(show_value measure.sim port
 
 # 1. The cable pulled right after start-up (the run's end costs only a few
 #    accesses, so start-up alone stays below the count of a whole run).
-"$MORVALE_SIM" create unplug.sim >/dev/null
-sed -i "s/^port-writes .*/&\nunplug-after $startup/" unplug.sim
-grep -q "^unplug-after $startup" unplug.sim || fail "unplug: key not written"
-start_morvale --simulate=unplug.sim
-apply_everywhere unplug
-exit_and_check unplug unplug.sim
-total=$(( $(show_value unplug.sim port-reads) + $(show_value unplug.sim port-writes) ))
-[ "$total" = "$startup" ] && pass "unplug: state file written with the counters at the cut" ||
-  fail "unplug: counters total $total, expected $startup"
+"$MORVALE_SIM" create pulled.sim >/dev/null
+sed -i "s/^port-writes .*/&\ncable-pulled-after $startup/" pulled.sim
+start_morvale --simulate=pulled.sim
+apply_everywhere cable-pulled
+exit_and_check cable-pulled pulled.sim
+total=$(( $(show_value pulled.sim port-reads) + $(show_value pulled.sim port-writes) ))
+[ "$total" = "$startup" ] && pass "cable-pulled: state file written with the counters at the cut" ||
+  fail "cable-pulled: counters total $total, expected $startup"
+
+# 1b. SDA held low right after start-up, set under the key's old name
+#     unplug-after: nothing reaches the EEPROMs any more, the rest of the
+#     cable (the reset line, the counters) goes on working.
+"$MORVALE_SIM" create sdalow.sim >/dev/null
+sed -i "s/^port-writes .*/&\nunplug-after $startup/" sdalow.sim
+chips_before=$(sed -n '/^bus 0$/,/^bus 3$/p' sdalow.sim)
+start_morvale --simulate=sdalow.sim
+apply_everywhere sda-low
+exit_and_check sda-low sdalow.sim
+[ "$(show_value sdalow.sim sda-low-after)" = "$startup" ] && grep -q "^sda-low-after $startup" sdalow.sim &&
+  ! grep -q "^unplug-after" sdalow.sim && pass "sda-low: the old key is read and written back under its name" ||
+  fail "sda-low: key not carried over ($(grep -E '^(sda-low|unplug)' sdalow.sim))"
+[ "$(sed -n '/^bus 0$/,/^bus 3$/p' sdalow.sim)" = "$chips_before" ] && pass "sda-low: no chip's EEPROM changed" ||
+  fail "sda-low: an EEPROM changed after the fault"
+[ "$(show_value sdalow.sim reset-releases)" = 1 ] && pass "sda-low: switch released once" ||
+  fail "sda-low: reset-releases $(show_value sdalow.sim reset-releases)"
+total=$(( $(show_value sdalow.sim port-reads) + $(show_value sdalow.sim port-writes) ))
+[ "$total" -gt "$startup" ] && pass "sda-low: the accesses after the fault are counted" ||
+  fail "sda-low: counters total $total, not beyond $startup"
 
 # 2. Chip 1's EEPROM never finishes its first write cycle.
 "$MORVALE_SIM" create stuck.sim >/dev/null
@@ -182,6 +202,52 @@ exit_and_check write-protect protect.sim
   fail "write-protect: reset-releases $(show_value protect.sim reset-releases)"
 [ "$(show_value protect.sim aborted-transactions)" = 0 ] && pass "write-protect: no aborted transaction" ||
   fail "write-protect: aborted-transactions $(show_value protect.sim aborted-transactions)"
+
+# 4. The line dies in the middle of a Factory Reset (its writes, checksum
+#    update and read-back are most of a run that does one): the cable half
+#    way, SDA three quarters of the way in, where a bus that reads 0x00 once
+#    passed the checksum check. Never "OK !".
+factory_reset() {  # CASE -> prints ok, fail or nothing
+  wait_for "Main Menu" 10 || { fail "$1: no Main Menu"; return; }
+  select_item "Factory Reset" || { fail "$1: no Factory Reset entry"; return; }
+  keys Enter
+  wait_for "WARNING!" 5 || { fail "$1: Factory Reset screen not shown"; return; }
+  select_item Yes || { fail "$1: no Yes"; return; }
+  keys Enter
+  local i r
+  for ((i = 0; i < 600; i++)); do
+    r=$(row 25)
+    case "$r" in
+      *"Factory reset fail !"*) echo fail; break ;;
+      *"OK !"*) echo ok; break ;;
+    esac
+    sleep 0.05
+  done
+  for ((i = 0; i < 100; i++)); do
+    [ -z "$(row 25 | tr -d ' ')" ] && break
+    sleep 0.05
+  done
+  keys Escape
+  wait_for "Main Menu" 5 || fail "$1: Main Menu not shown after Factory Reset"
+}
+"$MORVALE_SIM" create measure-reset.sim >/dev/null
+start_morvale --simulate=measure-reset.sim
+[ "$(factory_reset measure-reset)" = ok ] || fail "measure-reset: a Factory Reset without a fault did not end with OK !"
+select_item EXIT && keys Enter
+[ "$(wait_exit 10)" = 0 ] || fail "measure-reset: the run did not end with 0"
+reset_total=$(( $(show_value measure-reset.sim port-reads) + $(show_value measure-reset.sim port-writes) ))
+for case in "cable-pulled-after 2" "sda-low-after 3"; do
+  set -- $case
+  fault=$1
+  point=$(( startup + (reset_total - startup) * $2 / 4 ))
+  "$MORVALE_SIM" create "mid-$fault.sim" >/dev/null
+  sed -i "s/^port-writes .*/&\n$fault $point/" "mid-$fault.sim"
+  start_morvale --simulate="mid-$fault.sim"
+  outcome=$(factory_reset "$fault mid-reset")
+  [ "$outcome" = fail ] && pass "$fault $point (mid-reset): Factory reset fail !" ||
+    fail "$fault $point (mid-reset): Factory Reset showed '${outcome:-nothing}'"
+  exit_and_check "$fault mid-reset" "mid-$fault.sim"
+done
 
 if [ "$FAILURES" -ne 0 ]; then
   echo "$FAILURES check(s) failed"
