@@ -170,14 +170,13 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
     const uint8_t marker = static_cast<uint8_t>(MacMarker + MacEntrySize * compact.count);
 
     // Every slot is rebuilt, also those past the count (they keep what the
-    // table held before).
+    // table held before, a dropped row's port number included).
     for (int r = 0; r < MacEntries; ++r) {
         const StaticMacEntry& entry = StaticMacTable[size_t(r)];
-        uint8_t p;
-        if (entry.port >= 1 && entry.port <= ports)
-            p = static_cast<uint8_t>(entry.port - 1);
-        else
-            p = static_cast<uint8_t>(entry.port & 0x1F);  // keeps a stale slot's index in range
+        // Five bits keep the index inside the 32 ports; a port the unit has
+        // then counts from 0 (a stale 33 is 1 and becomes index 0).
+        uint8_t p = static_cast<uint8_t>(entry.port & 0x1F);
+        if (p != 0 && p <= ports) --p;
         const unsigned o = MacTable + MacEntrySize * unsigned(r);
         bank[o] = p;
         bank[o + 1] = trunks_.trunkMember[p] == 1 ? static_cast<uint8_t>(TrunkDestination + p / 4) : p;

@@ -221,6 +221,66 @@ TEST(StaticMacApply, TwoEntriesAfterFive) {
     expectShownAfterRefresh(s, {{6, 6, macOf(0x70)}, {7, 7, macOf(0x80)}});
 }
 
+// Rows dropped for their port number still leave it in the slot they were
+// read into; slots past the count are written from what the table holds, the
+// port taken as its low five bits and counted from 0 when the unit has it.
+TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
+    const auto trunks = [] {
+        std::vector<EepromByte> bytes = trunkGroup(0);
+        for (const EepromByte& b : trunkGroup(5)) bytes.push_back(b);
+        return bytes;
+    }();
+    struct Case {
+        const char* name;
+        int ports;
+        std::vector<EepromByte> bytes;
+        std::vector<std::vector<Row>> applies;  // one APPLY each, in turn
+        std::vector<Stored> slots;              // all 20 slots after the last
+        int count;
+    };
+    const Stored zero{0, 32, {}};  // an untouched slot: port 0, ports 1 to 4 trunked
+    const std::vector<Row> five = {{0, " 1", macTyped(0x0A)}, {1, " 6", macTyped(0x0B)}, {2, "11", macTyped(0x0C)},
+                                   {3, "16", macTyped(0x0D)}, {4, "21", macTyped(0x0E)}, {5, "33", macTyped(0x0F)}};
+    std::vector<Stored> afterFive = {{0, 32, macOf(0x0A)}, {5, 5, macOf(0x0B)},   {10, 10, macOf(0x0C)},
+                                     {15, 15, macOf(0x0D)}, {20, 37, macOf(0x0E)}, {0, 32, {}}};
+    afterFive.resize(20, zero);
+    std::vector<Stored> afterTwo = afterFive;
+    afterTwo[0] = {1, 32, macOf(0x1A)};
+    afterTwo[1] = {2, 32, macOf(0x0B)};  // 99 is 3 in five bits: index 2; the address of the earlier entry
+    std::vector<Stored> eightPorts = {{7, 7, macOf(0x01)}, {7, 7, {}}};  // 40 is 8 in five bits: index 7
+    eightPorts.resize(20, Stored{0, 0, {}});
+    const std::vector<Case> cases = {
+        {"a dropped 33 after five entries", 24, trunks, {five}, afterFive, 5},
+        {"then 2 kept, 40 and 99 dropped", 24, trunks,
+         {five, {{0, " 2", macTyped(0x1A)}, {1, "40", macTyped(0x1B)}, {2, "99", macTyped(0x1C)}}}, afterTwo, 1},
+        {"a dropped 40 on an 8-port unit", 8, {}, {{{0, " 8", macTyped(0x01)}, {1, "40", macTyped(0x02)}}},
+         eightPorts, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemRig s(unitWith(c.ports, c.bytes));
+        ASSERT_TRUE(s.started);
+        for (const std::vector<Row>& rows : c.applies) {
+            enterRows(s, rows);
+            apply(s);
+        }
+        EXPECT_EQ(s.statuses().back(), "OK !");
+        for (int chip = 0; chip < s.chips(); ++chip) {
+            SCOPED_TRACE("chip " + std::to_string(chip));
+            const auto eeprom = s.rig.chip(chip);
+            EXPECT_EQ(eeprom[0x5F], 0x5F + 8 * c.count);
+            for (int e = 0; e < 20; ++e) {
+                SCOPED_TRACE("slot " + std::to_string(e));
+                const unsigned at = 0x60 + 8 * unsigned(e);
+                const Stored& want = c.slots[size_t(e)];
+                EXPECT_EQ(eeprom[at], want.port);
+                EXPECT_EQ(eeprom[at + 1], want.destination);
+                for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(eeprom[at + 2 + k], want.mac[k]) << "octet " << k;
+            }
+        }
+    }
+}
+
 // Typed through the engine: a port, an address whose first octet is "a" and
 // a blank (Right passes the blank and the separator), then Up to EXIT,
 // Backspace to APPLY and Enter.
