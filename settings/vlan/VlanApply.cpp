@@ -131,20 +131,21 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
             int groupSize = 0;
             for (int m = 0; m < 4; ++m)
                 if (member[4 * g + m] == 1) positions[groupSize++] = m;
-            // Counted signed: a trunk whose members are not all in its VLANs
-            // has fewer sharing ports than members and is left alone.
+            // A VLAN list that splits a trunk (some members in a VLAN, others
+            // not) leaves fewer sharing ports than members: extra is then
+            // negative, and the group is still balanced, with nothing to hand
+            // out, so that no port reaches a member it should not.
             const int extra = shared - groupSize;
-            if (extra <= 0) continue;
+            if (extra == 0) continue;
 
             if (!byMac) {
                 // Hand the sharing ports out in runs, lowest first; the last
                 // groupSize ports of S stay with the member at position 0.
-                const int q = extra / groupSize, r = extra % groupSize;
+                const int q = extra > 0 ? extra / groupSize : 0, r = extra > 0 ? extra % groupSize : 0;
                 int at = 0;
                 for (int mi = 0; mi < groupSize; ++mi)
-                    for (int n = 0; n < q && at < shared; ++n)
-                        share[g][sharing[at++]] = static_cast<uint8_t>(positions[mi] + 1);
-                for (int n = 0; n < r && at < shared; ++n)
+                    for (int n = 0; n < q; ++n) share[g][sharing[at++]] = static_cast<uint8_t>(positions[mi] + 1);
+                for (int n = 0; n < r; ++n)
                     share[g][sharing[at++]] = static_cast<uint8_t>(positions[groupSize - 1] + 1);
                 for (int j = 0; j < ports; ++j)
                     for (int mi = 0; mi < groupSize; ++mi) {

@@ -121,10 +121,48 @@ std::vector<ApplyCase> applyCases() {
                          .mutual(portRange(5, 8) | portRange(14, 16))
                          .byPort,
                      {portRange(1, 4) | portRange(9, 13)}, Ok, portRange(1, 4) | portRange(9, 13)});
-    cases.push_back({"a trunk only partly in its VLAN is left as it is", SwitchSpec(8, false, {0}), {portSet({1, 5, 6})},
-                     {},
-                     Masks(8).mutual(portSet({1, 5, 6})).mutual(portSet({2, 3, 4, 7, 8})).byPort,
-                     {portSet({1, 5, 6})}, Ok, portSet({1, 5, 6})});
+
+    // A stored list that splits a trunk: the VLANs of the trunk's first member
+    // hold fewer ports than the trunk has members. By port, every sharing port
+    // reaches the member at position 0 and no port reaches the others; by
+    // MAC address, the sharing ports reach all four and the group's own ports
+    // none of them. A group whose sharing ports match its members exactly is
+    // left alone. Masks as the EEPROM holds them, most significant byte first.
+    const std::vector<PortMask> oneMember = {portSet({1, 5, 6})};  // trunk 1-4
+    cases.push_back({"8 ports by port: one trunk member in a VLAN", SwitchSpec(8, false, {0}), oneMember, {},
+                     std::vector<PortMask>{0x30, 0xC0, 0xC0, 0xC0, 0x21, 0x11, 0x80, 0x40}, oneMember, Ok,
+                     oneMember[0]});
+    cases.push_back({"8 ports by MAC: one trunk member in a VLAN", SwitchSpec(8, false, {0}, true), oneMember, {},
+                     std::vector<PortMask>{0x30, 0xC0, 0xC0, 0xC0, 0x2F, 0x1F, 0x80, 0x40}, oneMember, Ok,
+                     oneMember[0]});
+    const std::vector<PortMask> twoMembers = {portSet({1, 2, 9}), portSet({3, 4, 5, 6})};  // trunk 1-4
+    const std::vector<PortMask> twoByPort = {
+        0x0100, 0x0101, 0x0030, 0x0030, 0x0020, 0x0010, 0xFE80, 0xFE40,  // ports 1 to 8
+        0x0001, 0xFCC0, 0xFAC0, 0xF6C0, 0xEEC0, 0xDEC0, 0xBEC0, 0x7EC0,  // ports 9 to 16
+    };
+    std::vector<PortMask> twoByMac = twoByPort;
+    twoByMac[1] = 0x0100;
+    twoByMac[8] = 0x000F;
+    cases.push_back({"16 ports by port: two trunk members in a VLAN", SwitchSpec(16, false, {0}), twoMembers, {},
+                     twoByPort, twoMembers, Ok, twoMembers[0]});
+    cases.push_back({"16 ports by MAC: two trunk members in a VLAN", SwitchSpec(16, false, {0}, true), twoMembers, {},
+                     twoByMac, twoMembers, Ok, twoMembers[0]});
+    // Trunks 9-12 and 21-24: three members of the first in a VLAN without
+    // port 9; the second exactly matched by its VLAN.
+    const std::vector<PortMask> threeMembers = {portSet({10, 11, 12, 17, 18}), portSet({9, 19, 20}),
+                                                portSet({3, 21, 22, 23})};
+    const std::vector<PortMask> threeByPort = {
+        0x80F0FA, 0x80F0F9, 0x700000, 0x80F0F3, 0x80F0EB, 0x80F0DB, 0x80F0BB, 0x80F07B,  // ports 1 to 8
+        0x0C0000, 0x030000, 0x030000, 0x030000, 0x80E0FB, 0x80D0FB, 0x80B0FB, 0x8070FB,  // ports 9 to 16
+        0x020000, 0x010000, 0x080100, 0x040100, 0x600004, 0x500004, 0x300004, 0x00F0FB,  // ports 17 to 24
+    };
+    std::vector<PortMask> threeByMac = threeByPort;
+    threeByMac[18] = 0x080F00;
+    threeByMac[19] = 0x040F00;
+    cases.push_back({"24 ports by port: three trunk members in a VLAN", SwitchSpec(24, false, {2, 5}), threeMembers,
+                     {}, threeByPort, threeMembers, Ok, threeMembers[0]});
+    cases.push_back({"24 ports by MAC: three trunk members in a VLAN", SwitchSpec(24, false, {2, 5}, true),
+                     threeMembers, {}, threeByMac, threeMembers, Ok, threeMembers[0]});
     cases.push_back({"24 ports: a shorter list clears the VLAN EEPROM behind it", SwitchSpec(24, true), 
                      {portRange(1, 12), portRange(13, 24), portSet({1, 13})}, {{}, {}, {1, 13}},
                      Masks(24).mutual(portRange(1, 12)).mutual(portRange(13, 24)).byPort,
