@@ -8,7 +8,7 @@ namespace morvale {
 // Everything the settings need to reach the switch: the port lines, the
 // two-wire protocol on them and the images of the chips' EEPROMs.
 struct SwitchLink {
-    SwitchLink(PortIo& io, Clock& clock) : port(io, clock), bus(port) {}
+    SwitchLink(PortIo& io, Clock& clock) : port(io, clock), bus(port, clock) {}
 
     ParallelPort port;
     TwoWireBus bus;

@@ -58,10 +58,15 @@ void TwoWireBus::sendWordAddress(uint8_t address) {
 }
 
 void TwoWireBus::pollWriteDone() {
-    for (int attempt = 1; attempt <= 100; ++attempt) {
+    // Attempts follow each other with a repeated START; one STOP ends them.
+    const auto start = clock_.monotonic();
+    int attempts = 0;  // counted up to PollAttempts, then the clock decides
+    while (true) {
         sendStart();
         sendByte(writeAddress());
         if (readAckBit()) break;
+        if (attempts < PollAttempts) ++attempts;
+        if (attempts == PollAttempts && clock_.monotonic() - start >= PollFloor) break;
     }
     sendStop();
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "access/ParallelPort.h"
+#include "platform/Clock.h"
 
 namespace morvale {
 
@@ -10,7 +11,7 @@ namespace morvale {
 // callers find failures by reading back.
 class TwoWireBus {
 public:
-    explicit TwoWireBus(ParallelPort& port) : port_(port) {}
+    TwoWireBus(ParallelPort& port, Clock& clock) : port_(port), clock_(clock) {}
 
     void sendStart();
     void sendStop();
@@ -19,6 +20,8 @@ public:
     void sendByte(uint8_t value);
     uint8_t receiveByte();
     void sendWordAddress(uint8_t address);
+    // Polls until the EEPROM acknowledges its address (its write cycle is
+    // over), giving up only after both PollAttempts attempts and PollFloor.
     void pollWriteDone();
 
     // Byte operations on the EEPROM of the current bus; only the low 8 bits
@@ -29,8 +32,14 @@ public:
     uint8_t writeAddress() const { return static_cast<uint8_t>(0xA0 + 2 * port_.currentBus()); }
     uint8_t readAddress() const { return static_cast<uint8_t>(0xA1 + 2 * port_.currentBus()); }
 
+    // 24C02-class EEPROMs finish a write cycle within 5 ms, some take 10 ms;
+    // 100 attempts alone last only about 6 ms on a paced ppdev port.
+    static constexpr int PollAttempts = 100;
+    static constexpr std::chrono::milliseconds PollFloor{20};
+
 private:
     ParallelPort& port_;
+    Clock& clock_;
 };
 
 }  // namespace morvale

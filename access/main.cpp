@@ -44,8 +44,7 @@ std::string executablePath() {
 }
 
 // Runs the utility on one port backend; every way out passes through here.
-int runOn(PortIo& io, const CommandLine& options, std::function<void()> operationEnded = {}) {
-    SystemClock clock;
+int runOn(PortIo& io, Clock& clock, const CommandLine& options, std::function<void()> operationEnded = {}) {
     TerminalConsole console;
     Morvale app(io, clock, console, std::cerr);
     app.helpFiles = helpFileLocations(executablePath(), MORVALE_DATA_FROM_BIN, MORVALE_DATADIR);
@@ -75,7 +74,7 @@ int runOn(PortIo& io, const CommandLine& options, std::function<void()> operatio
 // whole run and written whenever an operation has changed the switch, at the
 // latest when the program next waits, and at the end on every path with the
 // access counters too.
-int runSimulated(const CommandLine& options) {
+int runSimulated(const CommandLine& options, Clock& clock) {
     const std::string& path = *options.simulateFile;
     SimStateFile file;
     std::string error;
@@ -83,7 +82,7 @@ int runSimulated(const CommandLine& options) {
         std::cerr << "morvale: " << error << '\n';
         return 1;
     }
-    SimSwitch sim(file.loaded());
+    SimSwitch sim(file.loaded(), clock);
     // A write that fails meanwhile is tried again at the next wait; the one at the end reports.
     auto keep = [&] {
         std::string ignored;
@@ -91,7 +90,7 @@ int runSimulated(const CommandLine& options) {
     };
     int status = 1;
     try {
-        status = runOn(sim, options, keep);
+        status = runOn(sim, clock, options, keep);
     } catch (...) {
         file.keep(sim.state(), error, true);
         throw;
@@ -130,11 +129,12 @@ int runProgram(const std::vector<std::string>& args) {
         return 1;
     }
     TerminationSignals::install();
+    SystemClock clock;
     try {
-        if (options->simulateFile) return runSimulated(*options);
+        if (options->simulateFile) return runSimulated(*options, clock);
         PpdevPort port(options->devicePath);
         try {
-            return runOn(port, *options);
+            return runOn(port, clock, *options);
         } catch (const PortError& failure) {
             std::cerr << failure.message << '\n';
             return 1;

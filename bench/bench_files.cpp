@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Clock.h"
 #include "sim/SimStateFile.h"
 #include "sim/SimSwitch.h"
 
@@ -27,7 +28,8 @@ void BM_StateFileKeepUnchanged(benchmark::State& state) {
     SimStateFile file;
     std::string error;
     if (!file.open(f.path, error)) state.SkipWithError(error.c_str());
-    SimSwitch sim(file.loaded());
+    VirtualClock clock;
+    SimSwitch sim(file.loaded(), clock);
     for (auto _ : state) benchmark::DoNotOptimize(file.keep(sim.state(), error));
 }
 BENCHMARK(BM_StateFileKeepUnchanged);

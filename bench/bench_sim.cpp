@@ -16,7 +16,8 @@ using namespace morvale;
 
 // A data-register write that moves bus 0's clock, so every access is decoded.
 void BM_SimDataWrite(benchmark::State& state) {
-    SimSwitch sim(factoryFreshSwitch(24));
+    VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
     uint8_t value = 0xFD;
     for (auto _ : state) {
         sim.write(0x378, value);
@@ -27,7 +28,8 @@ void BM_SimDataWrite(benchmark::State& state) {
 BENCHMARK(BM_SimDataWrite);
 
 void BM_SimStatusRead(benchmark::State& state) {
-    SimSwitch sim(factoryFreshSwitch(24));
+    VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
     for (auto _ : state) benchmark::DoNotOptimize(sim.read(0x379));
     state.SetItemsProcessed(state.iterations());
 }
@@ -35,8 +37,8 @@ BENCHMARK(BM_SimStatusRead);
 
 // One random read: about 150 register accesses.
 void BM_SimEepromReadByte(benchmark::State& state) {
-    SimSwitch sim(factoryFreshSwitch(24));
     VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
     SwitchLink link(sim, clock);
     link.port.selectBus(1);
     unsigned address = 0;
@@ -51,8 +53,8 @@ void BM_Probe24Ports(benchmark::State& state) {
     uint64_t accesses = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SimSwitch sim(factoryFreshSwitch(24));
         VirtualClock clock;
+        SimSwitch sim(factoryFreshSwitch(24), clock);
         MemoryConsole console;
         std::ostringstream errors;
         Morvale app(sim, clock, console, errors);

@@ -10,8 +10,8 @@ using namespace morvale;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::writeInput("fuzz.hlp", data, size);
-    SimSwitch sim(factoryFreshSwitch());
     VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(), clock);
     MemoryConsole console;
     SwitchLink link(sim, clock);
     ScreenCatalogue catalogue;

@@ -3,7 +3,7 @@
 // no write reached the last cell of row 25 (the screen never scrolls), no
 // EEPROM transaction happened while the switch was running, and every
 // EEPROM byte that changed belongs to some screen (unless Factory Reset
-// ran, which rewrites everything).
+// ran, which rewrites everything), and the line timing never broke.
 //
 // Input: byte 0 picks the model (bits 0-1), the VLAN EEPROM (bit 2) and
 // the Full Duplex setting (bit 3); byte 1 bits 0-1 give the number of
@@ -19,6 +19,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "platform/Clock.h"
 #include "platform/MemoryConsole.h"
+#include "platform/PacedPort.h"
 #include "platform/Termination.h"
 #include "sim/SimSwitch.h"
 
@@ -52,15 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         initial.writeProtect.push_back({bus, first, last});
     }
 
-    SimSwitch sim(initial);
     VirtualClock clock;
+    SimSwitch sim(initial, clock);
+    PacedPort port(sim, clock);
     MemoryConsole console;
     std::ostringstream errors;
     bool leftMainMenu = false, probeFailed = false;
     const bool cableTestBlocked = std::any_of(initial.writeProtect.begin(), initial.writeProtect.end(),
                                               [](const WriteProtect& w) { return w.bus == 0 && w.first <= 0xF8 && w.last >= 0xF8; });
     {
-        Morvale app(sim, clock, console, errors);
+        Morvale app(port, clock, console, errors);
         for (size_t i = next; i < size; ++i) console.pushKey(data[i]);
         try {
             if (!app.startLink(0x378, nullptr)) {
@@ -86,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SimState after = sim.state();
     if (after.runningAccesses != 0) __builtin_trap();
     if (after.abortedTransactions != 0) __builtin_trap();  // every byte operation completes
+    if (after.protocolViolations != 0) __builtin_trap();   // the line timing holds on every path
     if (leftMainMenu && after.resetLine != 1) __builtin_trap();  // the switch is released on the way out
     if (probeFailed && after.resetLine != initial.resetLine) __builtin_trap();
     const auto& messages = console.statusMessages();

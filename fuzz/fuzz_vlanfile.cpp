@@ -2,6 +2,7 @@
 // table and never sets a port the model does not have.
 #include "fuzz/FuzzFiles.h"
 #include "platform/Clock.h"
+#include "platform/PacedPort.h"
 #include "sim/SimSwitch.h"
 #include "settings/vlan/VlanStore.h"
 
@@ -12,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int portsByModel[] = {8, 16, 24};
     const int ports = portsByModel[data[0] % 3];
     fuzzing::writeInput(VlanFileName, data + 1, size - 1);
-    SimSwitch sim(factoryFreshSwitch(ports, false));
     VirtualClock clock;
-    SwitchLink link(sim, clock);
+    SimSwitch sim(factoryFreshSwitch(ports, false), clock);
+    PacedPort port(sim, clock);  // the absent VLAN EEPROM's write polls until the clock says
+    SwitchLink link(port, clock);
     link.images.lastChip = static_cast<uint8_t>(ports / 8 - 1);
     ScreenCatalogue catalogue;
     VlanStore store(link, catalogue);

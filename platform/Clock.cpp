@@ -18,4 +18,8 @@ void SystemClock::pause() {
     std::this_thread::sleep_for(std::min<milliseconds>(untilNext, milliseconds(20)));
 }
 
+std::chrono::nanoseconds SystemClock::monotonic() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 }  // namespace morvale

@@ -188,6 +188,9 @@ private:
         } else if (key == "write-busy-polls") {
             if (!needArgs(1) || !decimal(words[1], std::numeric_limits<uint32_t>::max(), v)) return false;
             state.writeBusyPolls = static_cast<uint32_t>(v);
+        } else if (key == "write-cycle-us") {
+            if (!needArgs(1) || !decimal(words[1], std::numeric_limits<uint32_t>::max(), v)) return false;
+            state.writeCycleUs = static_cast<uint32_t>(v);
         } else if (key == "reset-line") {
             if (!needArgs(1) || !decimal(words[1], 1, v)) return false;
             state.resetLine = static_cast<uint8_t>(v);
@@ -199,6 +202,8 @@ private:
             if (!needArgs(1) || !decimal(words[1], U64, state.portReads)) return false;
         } else if (key == "port-writes") {
             if (!needArgs(1) || !decimal(words[1], U64, state.portWrites)) return false;
+        } else if (key == "protocol-violations") {
+            if (!needArgs(1) || !decimal(words[1], U64, state.protocolViolations)) return false;
         } else if (key == "aborted-transactions") {
             if (!needArgs(1) || !decimal(words[1], U64, state.abortedTransactions)) return false;
         } else if (key == "cable-pulled-after") {
@@ -363,11 +368,13 @@ std::string formatStateFile(const SimState& state) {
     out += "full-duplex-sense " + std::to_string(state.fullDuplexSense) + "\n";
     out += "port-base 0x" + hexNumber(state.portBase) + "\n";
     out += "write-busy-polls " + std::to_string(state.writeBusyPolls) + "\n";
+    out += "write-cycle-us " + std::to_string(state.writeCycleUs) + "\n";
     out += "reset-line " + std::to_string(state.resetLine) + "\n";
     out += "reset-releases " + std::to_string(state.resetReleases) + "\n";
     out += "running-accesses " + std::to_string(state.runningAccesses) + "\n";
     out += "port-reads " + std::to_string(state.portReads) + "\n";
     out += "port-writes " + std::to_string(state.portWrites) + "\n";
+    out += "protocol-violations " + std::to_string(state.protocolViolations) + "\n";
     for (const WriteProtect& p : state.writeProtect)
         out += "write-protect " + std::to_string(p.bus) + " " + hex2(p.first) + "-" + hex2(p.last) + "\n";
     if (state.cablePulledAfter) out += "cable-pulled-after " + std::to_string(*state.cablePulledAfter) + "\n";
@@ -507,6 +514,7 @@ std::string describeSwitch(const SimState& state) {
     }
 
     out << "write-busy-polls: " << state.writeBusyPolls << "\n";
+    out << "write-cycle-us: " << state.writeCycleUs << "\n";
     for (const WriteProtect& p : state.writeProtect)
         out << "write-protect bus " << int(p.bus) << ": " << hex2(p.first) << "-" << hex2(p.last) << "\n";
     if (state.cablePulledAfter) out << "cable-pulled-after: " << *state.cablePulledAfter << "\n";
@@ -517,6 +525,7 @@ std::string describeSwitch(const SimState& state) {
     out << "port-reads: " << state.portReads << "\n";
     out << "port-writes: " << state.portWrites << "\n";
     out << "aborted-transactions: " << state.abortedTransactions << "\n";
+    out << "protocol-violations: " << state.protocolViolations << "\n";
     return out.str();
 }
 

@@ -59,6 +59,8 @@ struct BusDevice {
     uint8_t latchAddress = 0;
     uint8_t latchValue = 0;
     uint32_t busyPolls = 0;   // address attempts still to NACK after a write
+    bool timedBusy = false;   // ... and a write cycle that lasts until busyUntil
+    std::chrono::nanoseconds busyUntil{0};
     bool stuck = false;       // the write cycle never ends once a write has been made
     bool stuckBusy = false;   // ... and one has
 
@@ -67,14 +69,20 @@ struct BusDevice {
 
 struct SimSwitch::Impl {
     SimState state;
+    Clock& clock;
     std::array<BusDevice, 4> buses;
     std::array<std::vector<BusEvent>, 4> traces;
     bool tracing = false;
     uint8_t dataRegister = 0xFF;
     uint8_t controlRegister = InitialControl;
     uint8_t resetLevel = 1;  // control bit 2 as the switch last saw it
+    // The reset line went low at second heldAt of the time of day, and the
+    // count may not have moved on by one since (a line already low when the
+    // run began has been held long enough).
+    bool youngHold = false;
+    uint32_t heldAt = 0;
 
-    explicit Impl(SimState s) : state(std::move(s)) {
+    Impl(SimState s, Clock& c) : state(std::move(s)), clock(c) {
         resetLevel = state.resetLine ? 1 : 0;
         controlRegister = static_cast<uint8_t>(InitialControl | (resetLevel ? ResetBit : 0));
         for (int b = 0; b < 4; ++b) {
@@ -141,6 +149,7 @@ struct SimSwitch::Impl {
         BusDevice& d = buses[bus];
         flushUnackedByte(bus);
         record(bus, BusEvent::Start);
+        if (!d.open && holdIsYoung()) ++state.protocolViolations;  // the chips may still drive the bus
         // A repeated START abandons a write that has not been closed by STOP.
         d.latched = false;
         d.open = true;
@@ -171,6 +180,24 @@ struct SimSwitch::Impl {
         }
         if (!writeProtected(bus, d.latchAddress)) (*d.memory)[d.latchAddress] = d.latchValue;
         d.busyPolls = state.writeBusyPolls;
+        d.timedBusy = state.writeCycleUs > 0;
+        if (d.timedBusy) d.busyUntil = clock.monotonic() + std::chrono::microseconds(state.writeCycleUs);
+    }
+
+    // An address attempt during the write cycle: NACKed, and counted.
+    bool inWriteCycle(BusDevice& d) {
+        bool busy = false;
+        if (d.busyPolls > 0) {
+            --d.busyPolls;
+            busy = true;
+        }
+        if (d.timedBusy) {
+            if (clock.monotonic() < d.busyUntil)
+                busy = true;
+            else
+                d.timedBusy = false;
+        }
+        return busy;
     }
 
     void onRise(int bus) {
@@ -209,10 +236,7 @@ struct SimSwitch::Impl {
             case BusDevice::Target::Address:
                 if (d.memory && (d.shift & 0xFE) == d.deviceAddress) {
                     if (resetLevel) ++state.runningAccesses;
-                    if (d.stuckBusy) {
-                        d.acking = false;
-                    } else if (d.busyPolls > 0) {
-                        --d.busyPolls;
+                    if (d.stuckBusy || inWriteCycle(d)) {
                         d.acking = false;
                     } else {
                         d.acking = true;
@@ -302,12 +326,31 @@ struct SimSwitch::Impl {
         d.pull = (d.outByte & 0x80) == 0;
     }
 
+    // --- the referee --------------------------------------------------------
+
+    int selectedBus() const { return ~controlRegister & 3; }
+
+    // The reset line went low less than one second ago, by the time of day's
+    // whole seconds (the measure the master's own waits use).
+    bool holdIsYoung() {
+        if (!youngHold) return false;
+        if (static_cast<int32_t>(clock.secondsOfDay() - (heldAt + 1)) < 0) return true;
+        youngHold = false;
+        return false;
+    }
+
+    void statusRead() {
+        const BusDevice& d = buses[selectedBus()];
+        if (d.open && !d.masterScl) ++state.protocolViolations;
+    }
+
     // --- registers ---------------------------------------------------------
 
     void writeData(uint8_t value) {
         const uint8_t changed = static_cast<uint8_t>(dataRegister ^ value);
         dataRegister = value;
         if (!changed) return;
+        if (((changed >> (2 * selectedBus())) & 3u) == 3u) ++state.protocolViolations;
         for (int b = 0; b < 4; ++b) {
             const unsigned lines = (changed >> (2 * b)) & 3u;
             if (!lines) continue;
@@ -333,7 +376,15 @@ struct SimSwitch::Impl {
 
     void writeControl(uint8_t value) {
         const uint8_t level = (value & ResetBit) ? 1 : 0;
-        if (level && !resetLevel) ++state.resetReleases;
+        if (!level && resetLevel) {
+            youngHold = true;
+            heldAt = clock.secondsOfDay();
+        }
+        if (level && !resetLevel) {
+            ++state.resetReleases;
+            if (holdIsYoung()) ++state.protocolViolations;  // too short a pulse to reset the chips
+            youngHold = false;
+        }
         resetLevel = level;
     }
 
@@ -345,7 +396,7 @@ struct SimSwitch::Impl {
     }
 };
 
-SimSwitch::SimSwitch(SimState state) : impl_(std::make_unique<Impl>(std::move(state))) {}
+SimSwitch::SimSwitch(SimState state, Clock& clock) : impl_(std::make_unique<Impl>(std::move(state), clock)) {}
 SimSwitch::~SimSwitch() = default;
 
 uint8_t SimSwitch::read(uint16_t address) {
@@ -363,6 +414,9 @@ uint8_t SimSwitch::read(uint16_t address) {
     ++s.state.portReads;
     if (reg == 0) return s.dataRegister;
     if (reg == 2) return s.controlRegister;
+    // With SDA held low the devices see no transaction, so there is no
+    // line sequence left to judge.
+    if (fault == Impl::LineFault::None) s.statusRead();
     const uint8_t status = s.readStatus();
     return fault == Impl::LineFault::SdaLow ? static_cast<uint8_t>(status | SdaLowBit) : status;
 }

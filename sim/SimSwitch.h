@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/PortIo.h"
 #include "sim/SimState.h"
 
@@ -18,10 +19,22 @@ struct BusEvent {
 };
 
 // The simulated switch behind a parallel port: the cable's lines and four
-// two-wire EEPROM devices decoded from the line changes alone.
+// two-wire EEPROM devices decoded from the line changes alone. The clock
+// times the devices' write cycles and the reset line.
+//
+// It also referees the master's line timing, counting in
+// `protocolViolations` every sequence that a real switch could misread:
+// a status read inside a transaction while the selected bus's SCL is low
+// (SDA is then between bits); one data write that changes SDA and SCL of
+// the selected bus at once (the order the wires settle in decides between a
+// bit and a START or STOP); a reset pulse released, or a transaction begun
+// after the reset line went low, before the time of day's second count has
+// moved on by one (the chips need that long to stop driving the EEPROMs; a
+// wait of one second by that count may last less, so a shorter time is
+// not counted).
 class SimSwitch final : public PortIo {
 public:
-    explicit SimSwitch(SimState state);
+    SimSwitch(SimState state, Clock& clock);
     ~SimSwitch() override;
 
     uint8_t read(uint16_t address) override;

@@ -17,6 +17,7 @@
 #include "access/Morvale.h"
 #include "platform/Clock.h"
 #include "platform/MemoryConsole.h"
+#include "platform/PacedPort.h"
 #include "sim/SimSwitch.h"
 
 namespace morvale::testing {
@@ -70,8 +71,12 @@ inline bool makeNullDevice(const std::string& path) {
     return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
+// The simulated switch is reached through a paced port, so the virtual
+// clock moves as on real hardware; every whole operation a test drives must
+// keep the line timing (the switch counts what breaks it).
 struct Rig {
-    explicit Rig(SimState state) : sim(std::move(state)), app(sim, clock, console, errors) {}
+    explicit Rig(SimState state) : sim(std::move(state), clock), port(sim, clock), app(port, clock, console, errors) {}
+    ~Rig() { EXPECT_EQ(sim.state().protocolViolations, 0u) << "line sequences the switch could misread"; }
 
     // Runs the defaults file, the probe and the screen set-up (start-up
     // steps 2 to 6); false when the probe failed.
@@ -100,8 +105,9 @@ struct Rig {
     std::array<uint8_t, 256> chip(int bus) const { return *sim.state().buses[bus]; }
     std::string row(int r) const { return console.rowText(r); }
 
-    SimSwitch sim;
     VirtualClock clock;
+    SimSwitch sim;
+    PacedPort port;
     MemoryConsole console;
     std::ostringstream errors;
     Morvale app;

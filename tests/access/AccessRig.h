@@ -9,17 +9,19 @@
 
 #include "access/SwitchLink.h"
 #include "platform/Clock.h"
+#include "platform/PacedPort.h"
 #include "sim/SimSwitch.h"
 
 namespace morvale::testing {
 
 // The program's port lines and two-wire protocol on a simulated switch,
-// without the rest of the utility.
+// without the rest of the utility, on a paced port.
 struct LinkBench {
-    explicit LinkBench(SimState state) : sim(std::move(state)), link(sim, clock) {}
+    explicit LinkBench(SimState state) : sim(std::move(state), clock), port(sim, clock), link(port, clock) {}
 
-    SimSwitch sim;
     VirtualClock clock;
+    SimSwitch sim;
+    PacedPort port;
     SwitchLink link;
 };
 

@@ -202,28 +202,61 @@ TEST(TwoWire, ByteOperationsCostTheirSequencesInRegisterAccesses) {
     }
 }
 
-TEST(TwoWire, WriteWithNoDevicePollsOneHundredTimesAndReturns) {
-    SimState s = patterned();
-    s.buses[3].reset();
-    LinkBench b(s);
-    b.link.port.selectBus(3);
-    b.sim.setTracing(true);
-    const SimState before = b.sim.state();
-    b.link.bus.eepromWriteByte(0x10, 0x22);
-    const SimState after = b.sim.state();
-    // word address + data + ack + stop, then 100 refused attempts and one stop
-    EXPECT_EQ(after.portWrites - before.portWrites, WordAddressWrites + 24 + 3 + 3 + 100 * PollWrites + 3);
-    EXPECT_EQ(after.portReads - before.portReads, WordAddressReads + 8 + 1 + 100 * PollReads);
-    const auto& t = b.sim.trace(3);
-    size_t starts = 0, stops = 0;
-    for (const E& e : t) {
-        starts += e.kind == E::Start;
-        stops += e.kind == E::Stop;
-        EXPECT_FALSE(e.kind == E::ByteSent && e.acked) << "nothing answers on this bus";
+// Acknowledge polling after a write lasts until the EEPROM answers, or until
+// at least 100 attempts and at least 20 ms by the clock have passed. On the
+// paced port one attempt (40 register accesses) takes 60 us, so 100 attempts
+// take 6 ms: a chip that answers within them sees exactly those attempts,
+// and a slower write cycle is waited for.
+TEST(TwoWire, WritePollingWaitsForTheWriteCycleWithinItsLimits) {
+    using std::chrono::microseconds;
+    struct Case {
+        const char* name;
+        bool device, stuck;
+        uint32_t busyPolls, cycleUs;
+        int minAttempts, maxAttempts;
+        microseconds minTime, maxTime;  // of the whole byte write
+        bool stored;
+    };
+    const microseconds attempt(60), write(180);  // one poll attempt; the write and the two STOPs
+    const Case cases[] = {
+        {"answers at once", true, false, 0, 0, 1, 1, write, write + attempt, true},
+        {"the default switch: one busy poll", true, false, 1, 0, 2, 2, write, write + 2 * attempt, true},
+        {"answers at the 100th attempt", true, false, 99, 0, 100, 100, write, write + 100 * attempt, true},
+        {"busy for 100 attempts", true, false, 100, 0, 101, 101, write, write + 101 * attempt, true},
+        {"a 5 ms write cycle", true, false, 0, 5'000, 80, 90, microseconds(5'000), microseconds(5'000) + write + attempt, true},
+        {"a 10 ms write cycle", true, false, 0, 10'000, 160, 170, microseconds(10'000), microseconds(10'000) + write + attempt, true},
+        {"a chip that never ends its cycle", true, true, 0, 0, 300, 340, microseconds(20'000), microseconds(20'000) + write + attempt, false},
+        {"no device", false, false, 0, 0, 300, 340, microseconds(20'000), microseconds(20'000) + write + attempt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState s = patterned();
+        s.writeBusyPolls = c.busyPolls;
+        s.writeCycleUs = c.cycleUs;
+        if (!c.device) s.buses[1].reset();
+        if (c.stuck) s.stuckBusy = {1};
+        LinkBench b(s);
+        b.link.port.selectBus(1);
+        b.sim.setTracing(true);
+        const auto start = b.clock.monotonic();
+        b.link.bus.eepromWriteByte(0x42, 0x99);
+        const auto took = b.clock.monotonic() - start;
+        EXPECT_GE(took, c.minTime);
+        EXPECT_LE(took, c.maxTime);
+
+        // The write's own address byte, then one per attempt; one STOP ends them.
+        int attempts = -1, stops = 0;
+        for (const E& e : b.sim.trace(1)) {
+            attempts += e.kind == E::ByteSent && e.value == 0xA2;
+            stops += e.kind == E::Stop;
+        }
+        EXPECT_GE(attempts, c.minAttempts);
+        EXPECT_LE(attempts, c.maxAttempts);
+        EXPECT_EQ(stops, 2);
+        b.clock.advance(c.cycleUs / 1000 + 1);
+        EXPECT_EQ(b.link.bus.eepromReadByte(0x42), c.stored ? 0x99 : 0xFF);
+        EXPECT_EQ(b.sim.state().protocolViolations, 0u);
     }
-    EXPECT_EQ(starts, 1u + 100u);
-    EXPECT_EQ(stops, 2u);  // the one ending the write and the one ending the polling
-    EXPECT_EQ(b.link.bus.eepromReadByte(0x10), 0xFF) << "a released line reads as ones";
 }
 
 TEST(TwoWire, AddressesAreSentAsTheirLowEightBitsAndLinesEndIdle) {

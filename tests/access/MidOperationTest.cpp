@@ -18,20 +18,21 @@ namespace {
 
 using Eeproms = std::array<std::optional<std::array<uint8_t, 256>>, 4>;
 
-// The simulated switch as the program's port. It notes, for every bus event
-// the simulator decodes, the register access that completed it, and raises
-// signals at chosen accesses.
+// The simulated switch as the program's port, paced on the virtual clock.
+// It notes, for every bus event the simulator decodes, the register access
+// that completed it, and raises signals at chosen accesses.
 class WatchedSwitch final : public PortIo {
 public:
-    explicit WatchedSwitch(SimState state) : base_(state.portBase), sim(std::move(state)) {}
+    WatchedSwitch(SimState state, VirtualClock& clock)
+        : base_(state.portBase), sim(std::move(state), clock), paced_(sim, clock) {}
 
     uint8_t read(uint16_t address) override {
-        const uint8_t value = sim.read(address);
+        const uint8_t value = paced_.read(address);
         after(address);
         return value;
     }
     void write(uint16_t address, uint8_t value) override {
-        sim.write(address, value);
+        paced_.write(address, value);
         after(address);
     }
 
@@ -45,6 +46,8 @@ public:
     std::vector<std::pair<uint64_t, int>> signals;  // (access, signal) to raise
 
 private:
+    PacedPort paced_;
+
     void after(uint16_t address) {
         if (address < base_ || address > base_ + 2) return;
         ++accesses;
@@ -56,10 +59,10 @@ private:
 };
 
 struct MidRig {
-    explicit MidRig(SimState state) : port(std::move(state)), app(port, clock, console, errors) {}
+    explicit MidRig(SimState state) : port(std::move(state), clock), app(port, clock, console, errors) {}
     TempDir dir;  // before the program: its data files are the test's own
-    WatchedSwitch port;
     VirtualClock clock;
+    WatchedSwitch port;
     MemoryConsole console;
     std::ostringstream errors;
     Morvale app;

@@ -280,7 +280,7 @@ TEST(PortConfigSecurity, HeaderKeepsOnlyPortsWithStaticMacEntries) {
     putStaticMacTable(state, 3, {{1, 1, 0x22}, {4, 4, 0x55}, {12, 12, 0x0C}});  // ports 2, 5 and 13
     PortConfigRig r(std::move(state));
     ASSERT_TRUE(r.started);
-    const uint64_t before = r.rig.clock.nowMs();
+    const uint32_t before = r.rig.clock.secondsOfDay();
     r.console().pushScan(Scan::Down);  // to the security header
     r.console().pushKeys(" ");
     r.run(repeat('\t', 14) + "\r");  // then APPLY
@@ -291,7 +291,7 @@ TEST(PortConfigSecurity, HeaderKeepsOnlyPortsWithStaticMacEntries) {
     }
     EXPECT_EQ(con.textAt(9, 24, 5), Off);
     EXPECT_EQ(con.statusMessages(), (std::vector<std::string>{NoMacMessage, "Applying.......", "OK !"}));
-    EXPECT_GE(r.rig.clock.nowMs() - before, 3000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - before, 3u);  // the refusal's two seconds and the outcome's one
     EXPECT_EQ(con.textAt(25, 1, 74), std::string(74, ' '));
 
     // APPLY stored exactly those two.
@@ -307,12 +307,13 @@ TEST(PortConfigSecurity, RefusalWaitsTwoSecondsWithTheHeaderSelected) {
     putStaticMacTable(state, 3, {{1, 1, 0x22}});
     PortConfigRig r(std::move(state));
     ASSERT_TRUE(r.started);
-    const uint64_t before = r.rig.clock.nowMs();
+    const uint32_t before = r.rig.clock.secondsOfDay();
+    const uint64_t beforeMs = r.rig.clock.nowMs();
     r.console().pushScan(Scan::Down);
     r.run(" ");
     EXPECT_EQ(r.console().statusMessages(), std::vector<std::string>{NoMacMessage});
-    EXPECT_GE(r.rig.clock.nowMs() - before, 2000u);
-    EXPECT_LT(r.rig.clock.nowMs() - before, 3000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - before, 2u);
+    EXPECT_LT(r.rig.clock.nowMs() - beforeMs, 3000u);
     EXPECT_TRUE(highlighted(r.console(), 9, 24));
     EXPECT_EQ(r.console().textAt(9, 24, 5), Off);
     EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
@@ -455,10 +456,10 @@ TEST(PortConfigApply, UnchangedScreenRewritesTheSameBytesAndReportsOk) {
     ASSERT_TRUE(r.started);
     const auto before0 = r.rig.chip(0), before1 = r.rig.chip(1), before2 = r.rig.chip(2);
     r.rig.sim.setTracing(true);
-    const uint64_t start = r.rig.clock.nowMs();
+    const uint32_t start = r.rig.clock.secondsOfDay();
     r.run("\b\b\r");
     EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
-    EXPECT_GE(r.rig.clock.nowMs() - start, 1000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 1u);
     EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
     EXPECT_EQ(r.rig.chip(0), before0);
     EXPECT_EQ(r.rig.chip(1), before1);
@@ -526,10 +527,10 @@ TEST(PortConfigApply, WriteFailuresReportApplyDataFail) {
         PortConfigRig r(std::move(state));
         ASSERT_TRUE(r.started);
         // The flow header turned on on every page, then APPLY from page 2.
-        const uint64_t start = r.rig.clock.nowMs();
+        const uint32_t start = r.rig.clock.secondsOfDay();
         r.run(" \b\b\b\r" "\t\t\t \b\b\b\r" "\t\t\t \b\b\r");
         EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
-        EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
+        EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
         // The image keeps the new values even so.
         for (int chip = 0; chip < 3; ++chip) EXPECT_EQ(r.rig.app.link.bank(chip)[0x2E] & 0x01, 0x01) << chip;
     }

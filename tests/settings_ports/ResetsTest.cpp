@@ -30,11 +30,11 @@ TEST(FactoryReset, WritesTheDefaultsAndClearsTheScreensState) {
     ASSERT_TRUE(r.started);
     r.rig.app.ports.portPage = 1;
     r.rig.app.vlanStore.VlanTable[15][3] = 1;
-    const uint64_t start = r.rig.clock.nowMs();
+    const uint32_t start = r.rig.clock.secondsOfDay();
 
     r.factoryResetCallback();
     EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Factory reset ......", "OK !"}));
-    EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
     EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
 
     const Image& defaults = r.rig.app.link.images.DefaultImage;
@@ -86,11 +86,11 @@ TEST(FactoryReset, ReadBackFailureOnChipOneLeavesTheImageUnchanged) {
     const Image before = r.rig.app.link.images.ConfigImage;
     r.rig.app.vlanStore.VlanTable[0][5] = 1;
     r.rig.app.vlanStore.VlanTable[16][5] = 1;
-    const uint64_t start = r.rig.clock.nowMs();
+    const uint32_t start = r.rig.clock.secondsOfDay();
 
     r.factoryResetCallback();
     EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Factory reset ......", "Factory reset fail !"}));
-    EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
     EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
     // No read-back byte reaches the image; only the checksum bytes follow
     // the chips, renewed by the checksum update.
@@ -149,7 +149,7 @@ TEST(SystemReset, PulsesTheResetLineAndEndsTheProgram) {
     ResetRig r(switchWith(16, true));
     ASSERT_TRUE(r.started);
     const uint64_t releases = r.rig.sim.state().resetReleases;
-    const uint64_t start = r.rig.clock.nowMs();
+    const uint32_t start = r.rig.clock.secondsOfDay();
     r.console().pushKeys("\t\r");
     try {
         r.rig.run(r.screens().systemReset);
@@ -160,7 +160,7 @@ TEST(SystemReset, PulsesTheResetLineAndEndsTheProgram) {
     }
     EXPECT_EQ(r.rig.sim.state().resetReleases, releases + 1);
     EXPECT_EQ(r.rig.sim.state().resetLine, 1);
-    EXPECT_GE(r.rig.clock.nowMs() - start, 1000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 1u);
     EXPECT_EQ(r.console().statusMessages(), std::vector<std::string>{"System reset ......"});
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.console().rowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(r.console().cursorShape(), CursorUnderline);

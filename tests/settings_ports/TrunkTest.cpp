@@ -231,10 +231,10 @@ TEST(TrunkApply, FailedWriteReportsAndKeepsTheNewState) {
     putStaticMacTable(state, 2, {{8, 8, 0x09}});
     TrunkRig r(std::move(state));
     ASSERT_TRUE(r.started);
-    const uint64_t start = r.rig.clock.nowMs();
+    const uint32_t start = r.rig.clock.secondsOfDay();
     r.applyWith({2}, "\t\r");  // Trunk 3 (chip 1), Yes in the dialog
     EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
-    EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);
+    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
     EXPECT_EQ(r.rig.app.link.bank(1)[0x20] & 0x02, 0x02);
     EXPECT_EQ(r.trunks().trunkMember[8], 1);
     EXPECT_EQ(r.rig.chip(3)[0], 0x00);  // the VLAN store stays cleared

@@ -31,6 +31,23 @@ TEST(ProbeOnSimulator, LoadsEveryChipAndLeavesTheSwitchInReset) {
     }
 }
 
+// EEPROMs that take up to 10 ms (some 24C02s) or longer for a write cycle:
+// the cable test waits for the scratch byte's write to end before reading
+// it back.
+TEST(ProbeOnSimulator, SlowWriteCyclesPassTheCableTest) {
+    for (uint32_t cycleUs : {5'000u, 10'000u, 15'000u}) {
+        SCOPED_TRACE(std::to_string(cycleUs) + " us");
+        TempDir dir;
+        SimState state = factoryFreshSwitch(24);
+        state.writeBusyPolls = 0;
+        state.writeCycleUs = cycleUs;
+        Rig rig(state);
+        EXPECT_TRUE(rig.app.startLink(0x378, nullptr));
+        EXPECT_EQ(rig.errors.str(), "");
+        EXPECT_EQ((*rig.sim.state().buses[0])[0xF8], 0x00) << "the scratch byte is put back";
+    }
+}
+
 TEST(ProbeOnSimulator, SwitchOnAnotherBaseIsFoundOrReportedMissing) {
     TempDir dir;
     Rig found(factoryFreshSwitch(24, true, true, 0x278));

@@ -7,6 +7,7 @@
 #include "access/SwitchImages.h"
 #include "access/SwitchLink.h"
 #include "platform/Clock.h"
+#include "platform/PacedPort.h"
 #include "sim/SimSwitch.h"
 
 namespace morvale {
@@ -40,7 +41,7 @@ std::string describe(const std::vector<E>& events) {
 
 // A simulated switch with the program's port lines and two-wire protocol on it.
 struct Bench {
-    explicit Bench(SimState state) : sim(std::move(state)), link(sim, clock) {}
+    explicit Bench(SimState state) : sim(std::move(state), clock), port(sim, clock), link(port, clock) {}
     uint8_t read(int bus, unsigned address) {
         link.port.selectBus(static_cast<uint8_t>(bus));
         return link.bus.eepromReadByte(address);
@@ -51,8 +52,9 @@ struct Bench {
     }
     std::array<uint8_t, 256> chip(int bus) const { return *sim.state().buses[bus]; }
 
-    SimSwitch sim;
     VirtualClock clock;
+    SimSwitch sim;
+    PacedPort port;
     SwitchLink link;
 };
 
@@ -136,10 +138,11 @@ TEST(SimSwitchLines, WriteIsStoredAtStopThenAddressIsNackedForTheWriteCycle) {
 
 TEST(SimSwitchLines, ByteWrittenWhileBusyIsLost) {
     SimState state = factoryFreshSwitch(24);
-    state.writeBusyPolls = 150;  // outlasts the program's 100 polls
+    state.writeCycleUs = 50'000;  // outlasts the program's polling (100 attempts and 20 ms)
     Bench bench(state);
     bench.write(0, 0x10, 0x11);
     bench.write(0, 0x11, 0x22);  // its address phase is still NACKed
+    bench.clock.advance(50);      // the write cycle is over
     EXPECT_EQ(bench.read(0, 0x10), 0x11);
     EXPECT_EQ(bench.read(0, 0x11), 0x00);
     EXPECT_EQ(bench.chip(0)[0x11], 0x00);
@@ -147,9 +150,9 @@ TEST(SimSwitchLines, ByteWrittenWhileBusyIsLost) {
 
 TEST(SimSwitchLines, ReadsAreRefusedWhileBusyAndSeeAReleasedLine) {
     SimState state = factoryFreshSwitch(24);
-    state.writeBusyPolls = 200;
+    state.writeCycleUs = 100'000;
     Bench bench(state);
-    bench.write(1, 0x5D, 0x00);  // 100 polls NACKed; 100 left
+    bench.write(1, 0x5D, 0x00);  // polled for 20 ms; 80 ms of the cycle left
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
     EXPECT_EQ(bench.link.bus.eepromReadByte(0x5D), 0xFF);
@@ -164,11 +167,11 @@ TEST(SimSwitchLines, StuckBusyDeviceWorksUntilItsFirstWriteAndNeverAfter) {
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
     bench.link.bus.eepromWriteByte(0x00, 0x42);
-    // One write, then all 100 polls NACKed.
+    // One write, then every poll NACKed until the program gives up.
     const auto& t = bench.sim.trace(1);
     int nacked = 0;
     for (const E& e : t) nacked += e == Sent(0xA2, false);
-    EXPECT_EQ(nacked, 100);
+    EXPECT_GE(nacked, 100);
     EXPECT_EQ(bench.read(1, 0x00), 0xFF);
     EXPECT_EQ(bench.chip(1)[0x00], 0x18) << "a write that never completes stores nothing";
     EXPECT_EQ(bench.read(0, 0x00), 0x18) << "other buses are unaffected";
@@ -311,7 +314,8 @@ TEST(SimSwitchLines, RepeatedStartAbandonsAnUnfinishedWrite) {
 }
 
 TEST(SimSwitchLines, BothLinesChangingInOneWriteMakeNoStartOrStop) {
-    SimSwitch sim(factoryFreshSwitch(24));
+    VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
     sim.setTracing(true);
     // Bus 0 idle (both high), then both low at once: a clock fall with a data
     // change while low, not a START. Then both high at once: data set up
@@ -322,6 +326,7 @@ TEST(SimSwitchLines, BothLinesChangingInOneWriteMakeNoStartOrStop) {
 }
 
 TEST(SimSwitchPort, StatusBitsShowModelSenseAndSelectedSda) {
+    VirtualClock clock;
     struct Case {
         int ports;
         bool fullDuplex;
@@ -336,17 +341,18 @@ TEST(SimSwitchPort, StatusBitsShowModelSenseAndSelectedSda) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ports) + " ports, full duplex " + std::to_string(c.fullDuplex));
-        SimSwitch sim(factoryFreshSwitch(c.ports, true, c.fullDuplex));
+        SimSwitch sim(factoryFreshSwitch(c.ports, true, c.fullDuplex), clock);
         EXPECT_EQ(sim.read(0x379), c.expected);
     }
     SimState code1 = factoryFreshSwitch(8);
     code1.modelCode = 1;
-    SimSwitch sim1(code1);
+    SimSwitch sim1(code1, clock);
     EXPECT_EQ(sim1.read(0x379), 0x2F);
 }
 
 TEST(SimSwitchPort, StatusBit7FollowsTheBusNamedByTheComplementedControlBits) {
-    SimSwitch sim(factoryFreshSwitch(24));
+    VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
     // SDA of bus 2 (data bit 4) driven low, the others high.
     sim.write(0x378, 0xEF);
     struct Case {
@@ -362,22 +368,24 @@ TEST(SimSwitchPort, StatusBit7FollowsTheBusNamedByTheComplementedControlBits) {
 }
 
 TEST(SimSwitchPort, DataAndControlReadBackTheLastValueWritten) {
+    VirtualClock clock;
     SimState state = factoryFreshSwitch(24);
     state.resetLine = 0;
-    SimSwitch sim(state);
+    SimSwitch sim(state, clock);
     EXPECT_EQ(sim.read(0x378), 0xFF);
     EXPECT_EQ(sim.read(0x37A), 0x03) << "bus 0 selected, reset line from the state";
     sim.write(0x378, 0x5A);
     sim.write(0x37A, 0xC6);
     EXPECT_EQ(sim.read(0x378), 0x5A);
     EXPECT_EQ(sim.read(0x37A), 0xC6);
-    SimSwitch running(factoryFreshSwitch(24));
+    SimSwitch running(factoryFreshSwitch(24), clock);
     EXPECT_EQ(running.read(0x37A), 0x07);
 }
 
 TEST(SimSwitchPort, OtherBasesReadFFAndIgnoreWrites) {
+    VirtualClock clock;
     SimState state = factoryFreshSwitch(24, true, true, 0x278);
-    SimSwitch sim(state);
+    SimSwitch sim(state, clock);
     for (uint16_t a : {0x378, 0x379, 0x37A, 0x3BC, 0x3BD, 0x3BE, 0x277, 0x27B}) {
         SCOPED_TRACE(a);
         sim.write(a, 0x00);
@@ -389,7 +397,6 @@ TEST(SimSwitchPort, OtherBasesReadFFAndIgnoreWrites) {
     EXPECT_EQ(after.resetLine, 1) << "a control write elsewhere does not reach the cable";
     EXPECT_EQ(sim.read(0x279), 0x3F);
     // The program works on the right base and not on another.
-    VirtualClock clock;
     SwitchLink link(sim, clock);
     link.port.selectBus(0);
     // Status reads 0xFF there: bit 7 set looks like SDA held low throughout.
@@ -399,8 +406,8 @@ TEST(SimSwitchPort, OtherBasesReadFFAndIgnoreWrites) {
 }
 
 TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses) {
-    SimSwitch sim(factoryFreshSwitch(24));
     VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
     SwitchLink link(sim, clock);
     // Switch running (reset line 1): this read counts as a running access.
     link.port.selectBus(0);  // 1 read + 1 write of control
@@ -433,7 +440,7 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
     // A bus without a device has nothing to access.
     link.port.releaseSwitch();
     link.port.selectBus(3);
-    SimSwitch noVlan(factoryFreshSwitch(24, false));
+    SimSwitch noVlan(factoryFreshSwitch(24, false), clock);
     SwitchLink link2(noVlan, clock);
     link2.port.selectBus(3);
     link2.bus.eepromReadByte(0x00);
@@ -441,12 +448,13 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
 }
 
 TEST(SimSwitchPort, CountersContinueFromTheLoadedState) {
+    VirtualClock clock;
     SimState state = factoryFreshSwitch(24);
     state.portReads = 1000;
     state.portWrites = 2000;
     state.resetReleases = 5;
     state.resetLine = 0;
-    SimSwitch sim(state);
+    SimSwitch sim(state, clock);
     sim.read(0x379);
     sim.write(0x37A, 0x07);
     const SimState s = sim.state();
@@ -475,7 +483,8 @@ TEST(SimSwitchPort, LineFaultsStrikeAfterNAccesses) {
         SimState state = factoryFreshSwitch(24);
         state.resetLine = 0;
         (c.cablePulled ? state.cablePulledAfter : state.sdaLowAfter) = 3;
-        SimSwitch sim(state);
+        VirtualClock clock;
+        SimSwitch sim(state, clock);
         EXPECT_EQ(sim.read(0x379), 0x3F);
         sim.write(0x378, 0xFE);  // bus 0 SDA low
         sim.write(0x37A, 0x03);  // reset held
@@ -493,9 +502,9 @@ TEST(SimSwitchPort, LineFaultsStrikeAfterNAccesses) {
         // not, and reads see the dead line.
         SimState later = factoryFreshSwitch(24);
         (c.cablePulled ? later.cablePulledAfter : later.sdaLowAfter) = 1000;
-        SimSwitch sim2(later);
-        VirtualClock clock;
-        SwitchLink link(sim2, clock);
+        SimSwitch sim2(later, clock);
+        PacedPort port(sim2, clock);  // unanswered writes poll until the clock says
+        SwitchLink link(port, clock);
         link.port.selectBus(0);
         EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
         for (int i = 0; i < 20; ++i) link.bus.eepromWriteByte(0x10, 0x33);
@@ -508,10 +517,10 @@ TEST(SimSwitchPort, LineFaultsStrikeAfterNAccesses) {
 }
 
 TEST(SimSwitchPort, OpenTransactionsCountAsAborted) {
+    VirtualClock clock;
     SimState state = factoryFreshSwitch(24);
     state.abortedTransactions = 4;
-    SimSwitch sim(state);
-    VirtualClock clock;
+    SimSwitch sim(state, clock);
     SwitchLink link(sim, clock);
     link.port.selectBus(0);
     link.bus.eepromReadByte(0x00);

@@ -345,8 +345,8 @@ TEST(StateFileSave, WritesAtomicallyAndLoadsBack) {
 TEST(StateFileSave, SimulatorStateSurvivesASaveAndReload) {
     TempDir dir;
     SimState start = factoryFreshSwitch(24);
-    SimSwitch sim(start);
     VirtualClock clock;
+    SimSwitch sim(start, clock);
     SwitchLink link(sim, clock);
     link.port.holdSwitchInReset();
     link.port.selectBus(1);
@@ -362,7 +362,7 @@ TEST(StateFileSave, SimulatorStateSurvivesASaveAndReload) {
     EXPECT_EQ((*loaded->buses[1])[0x22], 0x01);
     EXPECT_GT(loaded->portWrites, 0u);
     // A fresh simulator on the reloaded state holds the reset line where it was.
-    SimSwitch again(*loaded);
+    SimSwitch again(*loaded, clock);
     EXPECT_EQ(again.read(0x37A) & 0x04, 0x00);
 }
 

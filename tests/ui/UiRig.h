@@ -15,7 +15,7 @@ namespace morvale::testing {
 
 struct EngineRig {
     explicit EngineRig(SimState state = factoryFreshSwitch(24), uint8_t lastChip = 2)
-        : sim(std::move(state)), link(sim, clock), engine(console, catalogue, link) {
+        : sim(std::move(state), clock), port(sim, clock), link(port, clock), engine(console, catalogue, link) {
         link.images.lastChip = lastChip;
     }
 
@@ -31,8 +31,9 @@ struct EngineRig {
         }
     }
 
-    SimSwitch sim;
     VirtualClock clock;
+    SimSwitch sim;
+    PacedPort port;
     MemoryConsole console;
     SwitchLink link;
     ScreenCatalogue catalogue;
