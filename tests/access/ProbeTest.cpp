@@ -11,9 +11,11 @@
 namespace morvale::testing {
 namespace {
 
-// A probe on its own port lines, with the console lines it writes.
+// A probe on its own port lines, with the console lines it writes; the
+// probe keeps the line timing whatever the outcome.
 struct ProbeBench : LinkBench {
     explicit ProbeBench(SimState state) : LinkBench(std::move(state)), probe(link, console) {}
+    ~ProbeBench() { EXPECT_EQ(sim.state().protocolViolations, 0u); }
     std::ostringstream console;
     SwitchProbe probe;
 };

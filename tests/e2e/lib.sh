@@ -4,7 +4,10 @@
 #   source "$(dirname "$0")/lib.sh" "$@"     # $1 = morvale, $2 = morvale-sim
 #
 # Every script gets its own temporary directory ($WORK, also the program's
-# working directory) and its own tmux server; both go away at exit.
+# working directory) and its own tmux server; both go away at exit. Every
+# simulated switch a run works on (--simulate=FILE) must end with its
+# protocol-violations count at 0: checked when the run ends (wait_exit) and
+# again for all of them when the script ends, which then fails otherwise.
 
 set -u
 
@@ -39,13 +42,37 @@ EOF
 
 tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@"; }
 
+E2E_SIM_FILES=()   # the state files of this script's runs
+E2E_SIM_FILE=      # ... of the latest run
+
+# line_timing_problem FILE: prints what is wrong when the simulated switch in
+# FILE counted line sequences that a real switch could misread. A file that
+# is missing, or that morvale-sim cannot read (a test's deliberately broken
+# file, never rewritten), has nothing to check.
+line_timing_problem() {
+    local out n
+    [ -f "$1" ] || return 0
+    out=$("$MORVALE_SIM" show "$1" 2>/dev/null) || return 0
+    n=$(printf '%s\n' "$out" | sed -n 's/^protocol-violations: //p')
+    [ "$n" = 0 ] || echo "protocol-violations ${n:-not shown} in $1"
+}
+
 e2e_cleanup() {
+    local status=$? f problem
+    for f in ${E2E_SIM_FILES[@]+"${E2E_SIM_FILES[@]}"}; do
+        problem=$(line_timing_problem "$f")
+        if [ -n "$problem" ]; then
+            echo "FAIL [$E2E_NAME]: $problem" >&2
+            status=1
+        fi
+    done
     tm kill-server >/dev/null 2>&1
     if [ -n "${E2E_KEEP:-}" ]; then
         echo "kept $WORK" >&2
     else
         rm -rf "$WORK"
     fi
+    exit "$status"
 }
 trap e2e_cleanup EXIT
 
@@ -78,12 +105,28 @@ expect_eq() {  # ACTUAL EXPECTED WHAT
 
 # --------------------------------------------------------------- the program
 
+# note_simulated_switch ARG...: the state file of a run of morvale ARG...
+# (run in $WORK), whose line timing is checked when the run ends; every way
+# of starting the program calls it.
+note_simulated_switch() {
+    E2E_SIM_FILE=
+    local arg
+    for arg in "$@"; do
+        case "$arg" in
+            --simulate=/*) E2E_SIM_FILE=${arg#--simulate=} ;;
+            --simulate=*) E2E_SIM_FILE=$WORK/${arg#--simulate=} ;;
+        esac
+    done
+    [ -z "$E2E_SIM_FILE" ] || E2E_SIM_FILES+=("$E2E_SIM_FILE")
+}
+
 # start_morvale ARG...: starts morvale ARG... in $WORK in a fresh session of
 # exactly 80 x 25; the exit status goes to $WORK/status. The pane's shell
 # stays (sleeping) after the program ends, so that what the program wrote
 # last can still be read.
 start_morvale() {
     tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
+    note_simulated_switch "$@"
     rm -f "$WORK/status" "$WORK/status.tmp"
     rm -f "$WORK/stty.before" "$WORK/stty.after"
     local w
@@ -201,6 +244,8 @@ wait_at() {
 }
 
 # wait_exit [TIMEOUT]: waits for the program to end; prints its exit status.
+# A run on a simulated switch that broke the line timing is reported at once
+# (the script's end fails on it too: this often runs in a subshell).
 wait_exit() {
     local timeout=${1:-15}
     local deadline=$((SECONDS + timeout))
@@ -208,6 +253,9 @@ wait_exit() {
         [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the program to end"
         sleep 0.1
     done
+    local problem
+    problem=$(line_timing_problem "$E2E_SIM_FILE")
+    [ -z "$problem" ] || echo "FAIL [$E2E_NAME]: $problem" >&2
     cat "$WORK/status"
 }
 

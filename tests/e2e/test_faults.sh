@@ -134,6 +134,13 @@ exit_and_check() {  # CASE FILE
   fi
   [ "$(show_value "$2" running-accesses)" = 0 ] && pass "$1: no EEPROM access while running" ||
     fail "$1: running-accesses $(show_value "$2" running-accesses)"
+  check_line_timing "$1" "$2"
+}
+
+# The switch saw no line sequence that a real one could misread.
+check_line_timing() {  # CASE FILE
+  [ "$(show_value "$2" protocol-violations)" = 0 ] && pass "$1: line timing kept" ||
+    fail "$1: protocol-violations $(show_value "$2" protocol-violations)"
 }
 
 # The number of register accesses of a start-up and an immediate EXIT.
@@ -142,6 +149,7 @@ start_morvale --simulate=measure.sim
 wait_for "Main Menu" 10 || fail "measure: no Main Menu"
 select_item EXIT && keys Enter
 [ "$(wait_exit 10)" = 0 ] || fail "measure: a plain run did not end with 0"
+check_line_timing measure measure.sim
 startup=$(( $(show_value measure.sim port-reads) + $(show_value measure.sim port-writes) ))
 [ "$startup" -gt 1000 ] || fail "measure: implausible access count $startup"
 

@@ -16,6 +16,7 @@ cp "$(dirname "$MORVALE")/morvale.hlp" "$WORK/" 2>/dev/null || true
 # the process id (the same before and after the exec) goes to $WORK/pid.
 start_held() {
     tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
+    note_simulated_switch "$@"
     rm -f "$WORK/status" "$WORK/status.tmp" "$WORK/stty.before" "$WORK/stty.after" "$WORK/pid" "$WORK/go"
     local w cmd a
     w=$(printf %q "$WORK")

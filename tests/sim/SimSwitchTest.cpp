@@ -1,6 +1,7 @@
 // The simulated switch driven through the program's own port and protocol code.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -533,6 +534,81 @@ TEST(SimSwitchPort, OpenTransactionsCountAsAborted) {
     EXPECT_EQ(sim.state().abortedTransactions, 6u);
     link.bus.sendStop();
     EXPECT_EQ(sim.state().abortedTransactions, 5u);
+}
+
+// The switch counts every line sequence a real one could misread. Each kind
+// is shown broken on purpose and done right; the program's own operations
+// never count (the tests that drive whole operations check that).
+TEST(SimSwitchReferee, CountsLineSequencesARealSwitchCouldMisread) {
+    struct Case {
+        const char* name;
+        bool heldBefore;  // the reset line was low when the run began
+        std::function<void(Bench&)> lines;
+        uint64_t violations;
+    };
+    const Case cases[] = {
+        // Status reads: SDA is sampled with SCL high, never between bits.
+        {"a bit read before SCL rises", false,
+         [](Bench& b) {
+             b.link.bus.sendStart();
+             b.link.port.readStatus();
+             b.link.port.setClockHigh();
+             b.link.port.setClockLow();
+             b.link.bus.sendStop();
+         },
+         1},
+        {"a bit read while SCL is high", false,
+         [](Bench& b) {
+             b.link.bus.sendStart();
+             b.link.bus.clockPulse();
+             b.link.bus.sendStop();
+         },
+         0},
+        {"a status read with SCL low outside a transaction", false,
+         [](Bench& b) {
+             b.link.port.setClockLow();
+             b.link.port.readStatus();
+             b.link.port.setClockHigh();
+         },
+         0},
+        // Data writes: one line of the selected bus at a time.
+        {"SDA and SCL of the selected bus in one write", false, [](Bench& b) { b.sim.write(0x378, 0xFC); }, 1},
+        {"both lines of another bus in one write", false, [](Bench& b) { b.sim.write(0x378, 0xF3); }, 0},
+        // Reset pulses: the chips need a second to reset.
+        {"a reset pulse of no length", false,
+         [](Bench& b) {
+             b.link.port.holdSwitchInReset();
+             b.link.port.releaseSwitch();
+         },
+         1},
+        {"a reset pulse of one second", false, [](Bench& b) { b.link.port.pulseSwitchReset(); }, 0},
+        {"a release of a switch held since before the run", true, [](Bench& b) { b.link.port.releaseSwitch(); }, 0},
+        // EEPROM traffic after the reset line went low: not within the second.
+        {"a cable test without its wait", false,
+         [](Bench& b) {
+             b.link.port.holdSwitchInReset();
+             b.link.bus.eepromReadByte(0xF8);
+         },
+         1},
+        {"a cable test after its wait", false,
+         [](Bench& b) {
+             b.link.port.holdSwitchInReset();
+             b.link.port.waitSeconds(1);
+             b.link.bus.eepromReadByte(0xF8);
+             b.link.bus.eepromWriteByte(0xF8, 0x55);
+         },
+         0},
+        {"traffic on a switch held since before the run", true, [](Bench& b) { b.link.bus.eepromReadByte(0xF8); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState state = factoryFreshSwitch(24);
+        state.resetLine = c.heldBefore ? 0 : 1;
+        Bench bench(state);
+        bench.link.port.selectBus(0);
+        c.lines(bench);
+        EXPECT_EQ(bench.sim.state().protocolViolations, c.violations);
+    }
 }
 
 TEST(FactoryFreshSwitch, ChipsHoldAdaptedDefaultsWithCorrectChecksum) {

@@ -59,6 +59,9 @@ TEST(DescribeSwitch, FreshSwitchInWords) {
              "vlans: 0",
              "reset-releases: 0",
              "port-reads: 0",
+             "write-busy-polls: 1",
+             "write-cycle-us: 0",
+             "protocol-violations: 0",
          })
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_FALSE(hasLine(text, lineStarting(text, "port 25:")));

@@ -49,11 +49,13 @@ SimState everythingSet() {
     SimState s = factoryFreshSwitch(16, false, false, 0x3BC);
     s.modelCode = 1;
     s.writeBusyPolls = 4294967295u;
+    s.writeCycleUs = 10000;
     s.resetLine = 0;
     s.resetReleases = 7;
     s.runningAccesses = 18446744073709551615ull;
     s.portReads = 123456789;
     s.portWrites = 987654321;
+    s.protocolViolations = 2;
     s.writeProtect = {{1, 0x30, 0x4F}, {0, 0x5E, 0x5E}, {1, 0x00, 0xFF}};
     s.cablePulledAfter = 18446744073709551615ull;
     s.sdaLowAfter = 0;
@@ -82,9 +84,10 @@ TEST(StateFileFormat, KeysComeInTheDocumentedOrderAndRowsInHex) {
     const std::vector<std::string> order = {
         "model-code 1",          "full-duplex-sense 1",
         "port-base 0x3bc",       "write-busy-polls 4294967295",
-        "reset-line 0",          "reset-releases 7",
-        "running-accesses 18446744073709551615",
+        "write-cycle-us 10000",  "reset-line 0",
+        "reset-releases 7",      "running-accesses 18446744073709551615",
         "port-reads 123456789",  "port-writes 987654321",
+        "protocol-violations 2",
         "write-protect 1 30-4f", "write-protect 0 5e-5e",
         "write-protect 1 00-ff", "cable-pulled-after 18446744073709551615",
         "sda-low-after 0",
@@ -120,6 +123,8 @@ TEST(StateFileParse, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(empty->modelCode, 3);
     EXPECT_EQ(empty->portBase, 0x378);
     EXPECT_EQ(empty->writeBusyPolls, 1u);
+    EXPECT_EQ(empty->writeCycleUs, 0u);
+    EXPECT_EQ(empty->protocolViolations, 0u);
     EXPECT_EQ(empty->resetLine, 1);
     for (int b = 0; b < 4; ++b) EXPECT_FALSE(empty->buses[b]) << "a bus without a section has no device";
 
@@ -199,6 +204,8 @@ TEST(StateFileParse, MalformedFilesNameTheLineAndTheProblem) {
         {"port-reads 18446744073709551616\n", 1, "bad number '18446744073709551616' for port-reads"},
         {"write-busy-polls 4294967296\n", 1, "bad number '4294967296' for write-busy-polls"},
         {"write-busy-polls 0x10\n", 1, "bad number '0x10' for write-busy-polls"},
+        {"write-cycle-us 4294967296\n", 1, "bad number '4294967296' for write-cycle-us"},
+        {"protocol-violations -1\n", 1, "bad number '-1' for protocol-violations"},
         {"port-base 0x\n", 1, "bad number '0x' for port-base"},
         {"port-base 10000\n", 1, "bad number '10000' for port-base"},
         {"port-base 37g\n", 1, "bad number '37g' for port-base"},
