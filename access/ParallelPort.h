@@ -16,6 +16,7 @@ class ParallelPort {
 public:
     ParallelPort(PortIo& io, Clock& clock) : io_(io), clock_(clock) {}
 
+    PortIo& io() const { return io_; }
     uint16_t portBase() const { return portBase_; }
     uint8_t dataLatch() const { return dataLatch_; }
     uint8_t currentBus() const { return currentBus_; }

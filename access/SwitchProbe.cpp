@@ -1,6 +1,7 @@
 #include "access/SwitchProbe.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Termination.h"
 
@@ -43,12 +44,48 @@ bool SwitchProbe::cableTest() {
     });
 }
 
-uint16_t SwitchProbe::detectParallelPort() {
-    for (uint16_t base : DetectionBases) {
-        link_.port.setPortBase(base);
-        if (cableTest()) return base;
+bool SwitchProbe::testCable(uint16_t base) {
+    link_.port.setPortBase(base);
+    try {
+        return cableTest();
+    } catch (const PortError& error) {
+        unusable_.push_back(UnusablePort{base, error.message});
+        return false;
     }
+}
+
+uint16_t SwitchProbe::detectParallelPort() {
+    for (uint16_t base : DetectionBases)
+        if (testCable(base)) return base;
     return 0;
+}
+
+void SwitchProbe::reportPortFailure() {
+    console_ << "Error : parallel port fail !\n";
+    // One line per device problem, with every base it stood in the way of.
+    std::vector<bool> told(unusable_.size(), false);
+    for (size_t i = 0; i < unusable_.size(); ++i) {
+        if (told[i]) continue;
+        std::vector<uint16_t> bases;
+        for (size_t j = i; j < unusable_.size(); ++j) {
+            if (unusable_[j].reason != unusable_[i].reason) continue;
+            told[j] = true;
+            if (std::find(bases.begin(), bases.end(), unusable_[j].base) == bases.end())
+                bases.push_back(unusable_[j].base);
+        }
+        console_ << (bases.size() == 1 ? "base " : "bases ");
+        for (size_t k = 0; k < bases.size(); ++k) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%X", bases[k]);
+            console_ << (k == 0 ? "" : k + 1 == bases.size() ? " and " : ", ") << hex;
+        }
+        console_ << ": " << unusable_[i].reason << "\n";
+    }
+    if (unusable_.empty() && link_.port.io().hostHasNoPort())
+        console_ << "No parallel port found: load the parport_pc and ppdev modules (sudo modprobe parport_pc"
+                    " ppdev), name the port's device with --device=PATH, or try the simulated switch with"
+                    " --simulate=FILE\n";
+    console_.flush();
 }
 
 void SwitchProbe::readChipCount() {
@@ -66,9 +103,8 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
     if (base == 0) base = requestedBase;  // a detected port wins over the command line
     if (!port.setPortBase(base)) return 0;
 
-    if (!cableTest()) {
-        console_ << "Error : parallel port fail !\n";
-        console_.flush();
+    if (!testCable(base)) {
+        reportPortFailure();
         return 0;
     }
 
@@ -113,8 +149,12 @@ void SwitchProbe::restoreResetLines(std::optional<uint16_t> keep) {
     for (const TouchedPort& p : touched_) {
         if (keep && p.base == *keep) continue;
         port.setPortBase(p.base);
-        const uint8_t control = port.readControl();
-        port.writeControl(static_cast<uint8_t>((control & ~ResetBit) | p.resetBit));
+        try {
+            const uint8_t control = port.readControl();
+            port.writeControl(static_cast<uint8_t>((control & ~ResetBit) | p.resetBit));
+        } catch (const PortError&) {
+            // A port that stopped working cannot be given back; the others still are.
+        }
     }
     port.setPortBase(inUse);
     std::erase_if(touched_, [keep](const TouchedPort& p) { return !keep || p.base != *keep; });

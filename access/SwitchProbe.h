@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "access/SwitchLink.h"
@@ -27,6 +28,17 @@ public:
 private:
     // Restores every touched port but `keep` (the port left in use).
     void restoreResetLines(std::optional<uint16_t> keep);
+    // The cable test on `base`. A port that cannot be used fails it, and
+    // why is kept for the message of a failed probe.
+    bool testCable(uint16_t base);
+    // "Error : parallel port fail !" and what can be done about it.
+    void reportPortFailure();
+
+    struct UnusablePort {
+        uint16_t base;
+        std::string reason;  // the device, what is wrong and the fix
+    };
+    std::vector<UnusablePort> unusable_;
 
     struct TouchedPort {
         uint16_t base;

@@ -25,6 +25,7 @@ public:
         clock_.advance(spacing_);
         inner_.write(address, value);
     }
+    bool hostHasNoPort() const override { return inner_.hostHasNoPort(); }
 
 private:
     PortIo& inner_;

@@ -66,7 +66,7 @@ std::string claimFailure(const std::string& path, int error) {
     switch (error) {
         case EBUSY:
         case ENXIO:
-            return path + ": exclusive access refused, another driver holds the port; unload the printer driver"
+            return path + ": held by another driver (exclusive access refused); unload the printer driver"
                           " (sudo modprobe -r lp), whose reset pulse would also reset the switch";
         case ENOTTY:
         case EINVAL:
@@ -92,23 +92,33 @@ PpdevPort::~PpdevPort() {
     }
 }
 
-std::optional<std::string> PpdevPort::deviceNameForBase(uint16_t base) const {
+std::vector<std::string> PpdevPort::portNames() const {
     namespace fs = std::filesystem;
+    std::vector<std::string> names;
     std::error_code error;
     fs::directory_iterator it(procRoot_, error), end;
-    if (error) return std::nullopt;  // no parallel port driver at all
+    if (error) return names;  // no parallel port driver at all
     for (; it != end; it.increment(error)) {
         if (error) break;
         const std::string name = it->path().filename().string();
         if (name.size() <= 7 || name.compare(0, 7, "parport") != 0) continue;
         if (name.find_first_not_of("0123456789", 7) != std::string::npos) continue;
-        std::ifstream in(it->path() / "base-addr");
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<std::string> PpdevPort::deviceNameForBase(uint16_t base) const {
+    for (const std::string& name : portNames()) {
+        std::ifstream in(procRoot_ + "/" + name + "/base-addr");
         std::string line;
         if (!in || !std::getline(in, line)) continue;
         if (auto value = firstNumber(line); value && *value == base) return devRoot_ + "/" + name;
     }
     return std::nullopt;
 }
+
+bool PpdevPort::hostHasNoPort() const { return !devicePath_ && portNames().empty(); }
 
 PpdevPort::Device* PpdevPort::openDevice(const std::string& path) {
     if (auto failed = failures_.find(path); failed != failures_.end()) throw PortError{failed->second};

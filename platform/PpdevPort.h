@@ -4,16 +4,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/PortIo.h"
 
 namespace morvale {
-
-// A port device that exists but cannot be used; the message names the
-// device and the fix.
-struct PortError {
-    std::string message;
-};
 
 // The real hardware through Linux ppdev. The device for a base is the
 // /dev/parportN whose /proc/sys/dev/parport/parportN/base-addr starts with
@@ -33,6 +28,8 @@ public:
 
     uint8_t read(uint16_t address) override;   // throws PortError
     void write(uint16_t address, uint8_t value) override;
+    // No device named and no parportN in the port table.
+    bool hostHasNoPort() const override;
 
     // Minimum time between two register accesses on a device.
     static constexpr std::chrono::nanoseconds AccessSpacing{1500};
@@ -48,6 +45,7 @@ private:
     Device* deviceFor(uint16_t base);
     Device* openDevice(const std::string& path);
     std::optional<std::string> deviceNameForBase(uint16_t base) const;
+    std::vector<std::string> portNames() const;  // the parportN entries of the port table
     void pace();
 
     std::optional<std::string> devicePath_;

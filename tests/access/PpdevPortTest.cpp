@@ -11,6 +11,7 @@
 #include "Fixture.h"
 #include "access/SwitchProbe.h"
 #include "platform/PpdevPort.h"
+#include "sim/SimSwitch.h"
 
 namespace morvale::testing {
 namespace {
@@ -28,8 +29,8 @@ struct FakeHost {
         std::ofstream(proc() + "/parport" + std::to_string(n) + "/base-addr") << baseAddr;
     }
     // A plain file where the device node would be: it opens but is no port.
-    std::string node(int n) {
-        const std::string path = dev() + "/parport" + std::to_string(n);
+    std::string node(int n, const std::string& name = "") {
+        const std::string path = dev() + "/" + (name.empty() ? "parport" + std::to_string(n) : name);
         std::ofstream(path) << "";
         return path;
     }
@@ -112,17 +113,83 @@ TEST(PpdevPort, GivenDeviceServesEveryBaseAndMustOpen) {
     EXPECT_EQ(absent.read(0x3F9), 0xFF);
 }
 
-TEST(PpdevPort, ProbeWithNoPortAnywhereReportsTheCable) {
-    FakeHost host;
-    PpdevPort port(std::nullopt, host.proc(), host.dev());
-    VirtualClock clock;
-    SwitchLink link(port, clock);
-    std::ostringstream console;
-    SwitchProbe probe(link, console);
-    EXPECT_EQ(probe.probeSwitch(0x2BC), 0);
-    EXPECT_EQ(console.str(), "Error : parallel port fail !\n");
-    EXPECT_EQ(link.port.portBase(), 0x2BC);
-    probe.restoreResetLines();
+// The ppdev backend with a simulated switch on one base, recording the order
+// in which the bases are tried.
+class RecordingPort final : public PortIo {
+public:
+    RecordingPort(PpdevPort& host, PortIo& sim, uint16_t simBase) : host_(host), sim_(sim), simBase_(simBase) {}
+    uint8_t read(uint16_t address) override { return on(address).read(address); }
+    void write(uint16_t address, uint8_t value) override { on(address).write(address, value); }
+    bool hostHasNoPort() const override { return host_.hostHasNoPort(); }
+    std::vector<uint16_t> bases;  // each base as it is first reached after another
+
+private:
+    PortIo& on(uint16_t address) {
+        const uint16_t base = static_cast<uint16_t>(address & ~3u);
+        if (bases.empty() || bases.back() != base) bases.push_back(base);
+        return base == simBase_ ? sim_ : host_;
+    }
+    PpdevPort& host_;
+    PortIo& sim_;
+    uint16_t simBase_;
+};
+
+TEST(PpdevPort, DetectionGoesOnPastPortsThatCannotBeUsed) {
+    struct Case {
+        const char* name;
+        bool named;            // --device names a plain file
+        bool ports;            // the port table lists parport0 to parport2
+        uint16_t switchBase;   // where the simulated switch hangs, 0 for nowhere
+        uint8_t result;
+        std::vector<uint16_t> tried;
+        std::string console;   // with DEV for the device folder
+    };
+    const std::string fail = "Error : parallel port fail !\n";
+    const std::string notPort = ": not a parallel port device\n";
+    const std::string noNode = ": no such device; load the ppdev module (sudo modprobe ppdev)\n";
+    const Case cases[] = {
+        {"the switch behind two unusable ports", false, true, 0x278, 1, {0x378, 0x3BC, 0x278}, ""},
+        {"the requested base after three unusable ports", false, true, 0x2BC, 1, {0x378, 0x3BC, 0x278, 0x2BC}, ""},
+        {"no usable port: each one named with its fix", false, true, 0, 0, {0x378, 0x3BC, 0x278, 0x2BC},
+         fail + "base 378: DEV/parport0" + notPort + "base 3BC: DEV/parport1" + noNode + "base 278: DEV/parport2" +
+             notPort},
+        {"a named device that is no port stands in the way of every base", true, true, 0, 0,
+         {0x378, 0x3BC, 0x278, 0x2BC}, fail + "bases 378, 3BC, 278 and 2BC: DEV/plain" + notPort},
+        {"no parallel port at all", false, false, 0, 0, {0x378, 0x3BC, 0x278, 0x2BC},
+         fail + "No parallel port found: load the parport_pc and ppdev modules (sudo modprobe parport_pc ppdev), "
+                "name the port's device with --device=PATH, or try the simulated switch with --simulate=FILE\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        if (c.ports) {
+            host.port(0, "888\t1912\n");  // 0x378: a plain file
+            host.port(1, "956\n");         // 0x3BC: no node
+            host.port(2, "632 1656\n");    // 0x278: a plain file
+            host.node(0);
+            host.node(2);
+        }
+        std::optional<std::string> named;
+        if (c.named) named = host.node(9, "plain");
+        PpdevPort ppdev(named, host.proc(), host.dev());
+        VirtualClock clock;
+        SimSwitch sim(factoryFreshSwitch(24, true, true, c.switchBase ? c.switchBase : 0x3F8), clock);
+        RecordingPort port(ppdev, sim, c.switchBase);
+        SwitchLink link(port, clock);
+        std::ostringstream console;
+        SwitchProbe probe(link, console);
+
+        EXPECT_EQ(probe.probeSwitch(0x2BC), c.result);
+        EXPECT_EQ(port.bases, c.tried);
+        std::string expected = c.console;
+        for (size_t at; (at = expected.find("DEV")) != std::string::npos;) expected.replace(at, 3, host.dev());
+        EXPECT_EQ(console.str(), expected);
+        if (c.result) {
+            EXPECT_EQ(link.port.portBase(), c.switchBase);
+            EXPECT_EQ(sim.state().resetLine, 0) << "held for the program";
+        }
+        probe.restoreResetLines();
+    }
 }
 
 }  // namespace

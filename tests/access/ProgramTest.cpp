@@ -147,12 +147,15 @@ TEST(Program, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.out.rfind("morvale ", 0), 0u);
 }
 
-TEST(Program, AnUnusableDeviceIsOneLineAndStatus1) {
+// Every base the program tries goes to the named device, which cannot be
+// opened: the cable test fails on each, and the device is named once.
+TEST(Program, AnUnusableDeviceFailsTheCableTestAndIsNamedWithItsFix) {
     TempDir dir;
-    const Outcome o = runMorvale("--device=" + (dir.path() / "missing").string(), true);
+    const std::string device = (dir.path() / "missing").string();
+    const Outcome o = runMorvale("--device=" + device, true);
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find((dir.path() / "missing").string()), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+    EXPECT_EQ(o.err, "Error : parallel port fail !\nbases 378, 3BC and 278: " + device +
+                         ": no such device; load the ppdev module (sudo modprobe ppdev)\n");
 }
 
 }  // namespace

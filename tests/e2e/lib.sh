@@ -259,6 +259,23 @@ wait_exit() {
     cat "$WORK/status"
 }
 
+# wait_output LINE [TIMEOUT]: waits until the program has written LINE, a
+# whole line, to the terminal (lines before the full-screen display): on the
+# screen with wrapped lines joined, or in the recorded output (which may
+# miss what a quick program wrote before the recording began).
+output_lines() {
+    { tm capture-pane -p -J -t "$E2E_SESSION"; cat "$WORK/pane.log"; } | tr -d '\r' | sed 's/ *$//'
+}
+wait_output() {
+    local timeout=${2:-10}
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        output_lines | grep -qxF -- "$1" && { pass "the program wrote '$1'"; return 0; }
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the line '$1'"
+        sleep 0.1
+    done
+}
+
 # send KEY...: tmux key names (Up Down Left Right Tab BSpace Enter Escape
 # Space DC ...) or single characters.
 send() { mark_output; tm send-keys -t "$E2E_SESSION" "$@"; }
