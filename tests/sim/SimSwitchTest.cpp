@@ -324,6 +324,7 @@ TEST(SimSwitchLines, BothLinesChangingInOneWriteMakeNoStartOrStop) {
     sim.write(0x378, 0xFC);
     sim.write(0x378, 0xFF);
     EXPECT_TRUE(sim.trace(0).empty()) << describe(sim.trace(0));
+    EXPECT_EQ(sim.state().protocolViolations, 2u) << "a real switch might see either";
 }
 
 TEST(SimSwitchPort, StatusBitsShowModelSenseAndSelectedSda) {
@@ -426,12 +427,12 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
     EXPECT_EQ(s.portReads, 1 + lineReads);
 
     link.port.holdSwitchInReset();  // read + write
+    link.port.waitSeconds(1);       // the chips let go of the EEPROMs
     link.bus.eepromReadByte(0x00);
     link.bus.eepromWriteByte(0xF8, 0x55);
     link.port.releaseSwitch();
     link.port.releaseSwitch();  // already high: no new release
-    link.port.holdSwitchInReset();
-    link.port.releaseSwitch();
+    link.port.pulseSwitchReset();
     s = sim.state();
     EXPECT_EQ(s.runningAccesses, 2u) << "accesses while held in reset do not count";
     EXPECT_EQ(s.resetReleases, 2u);
@@ -439,6 +440,7 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
     link.port.holdSwitchInReset();
     EXPECT_EQ(sim.state().resetLine, 0);
     // A bus without a device has nothing to access.
+    link.port.waitSeconds(1);
     link.port.releaseSwitch();
     link.port.selectBus(3);
     SimSwitch noVlan(factoryFreshSwitch(24, false), clock);

@@ -356,6 +356,7 @@ TEST(StateFileSave, SimulatorStateSurvivesASaveAndReload) {
     SimSwitch sim(start, clock);
     SwitchLink link(sim, clock);
     link.port.holdSwitchInReset();
+    link.port.waitSeconds(1);
     link.port.selectBus(1);
     link.bus.eepromWriteByte(0x22, 0x01);
     link.bus.sendStart();  // left open: counts as aborted
