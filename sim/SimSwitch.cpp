@@ -184,7 +184,8 @@ struct SimSwitch::Impl {
         if (d.timedBusy) d.busyUntil = clock.monotonic() + std::chrono::microseconds(state.writeCycleUs);
     }
 
-    // An address attempt during the write cycle: NACKed, and counted.
+    // Whether the device, addressed now, is still in its write cycle; each
+    // attempt it refuses uses up one of the busy polls.
     bool inWriteCycle(BusDevice& d) {
         bool busy = false;
         if (d.busyPolls > 0) {
