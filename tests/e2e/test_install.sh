@@ -79,8 +79,8 @@ for ((i = 0; i < 200; i++)); do [ -s "$STATE/status" ] && break; sleep 0.05; don
   fail "installed morvale exit status '$(cat "$STATE/status" 2>/dev/null)'"
 grep -q "^reset-releases: 1" <("$PREFIX/bin/morvale-sim" show "$STATE/lab.sim") && pass "switch released at the end" ||
   fail "switch not released"
-grep -q "^protocol-violations: 0" <("$PREFIX/bin/morvale-sim" show lab.sim) && pass "line timing kept" ||
-  fail "protocol-violations: $("$PREFIX/bin/morvale-sim" show lab.sim | sed -n 's/^protocol-violations: //p')"
+grep -q "^protocol-violations: 0" <("$PREFIX/bin/morvale-sim" show "$STATE/lab.sim") && pass "line timing kept" ||
+  fail "protocol-violations: $("$PREFIX/bin/morvale-sim" show "$STATE/lab.sim" | sed -n 's/^protocol-violations: //p')"
 
 # The manual pages.
 for page in morvale morvale-sim; do
