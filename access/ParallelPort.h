@@ -46,6 +46,8 @@ public:
     // n - 1 and n seconds), sleeping meanwhile. A pending termination signal
     // ends the wait early by throwing ProgramExit, unless `interruptible` is false.
     void waitSeconds(uint16_t n, bool interruptible = true);
+    // The time of day in whole seconds, as waitSeconds counts them.
+    uint32_t secondsOfDay() { return clock_.secondsOfDay(); }
 
     // Run before every wait (the terminal flushes its output there).
     std::function<void()> beforeWait;

@@ -26,8 +26,8 @@ bool SwitchProbe::cableTest() {
     const uint8_t control = port.readControl();
     const bool seen = std::any_of(touched_.begin(), touched_.end(),
                                   [base](const TouchedPort& p) { return p.base == base; });
-    if (!seen) touched_.push_back(TouchedPort{base, static_cast<uint8_t>(control & ResetBit)});
     port.writeControl(static_cast<uint8_t>(control & ~ResetBit));  // the switch is now held in reset
+    if (!seen) touched_.push_back(TouchedPort{base, static_cast<uint8_t>(control & ResetBit), port.secondsOfDay()});
     port.waitSeconds(1);
 
     port.selectBus(0);
@@ -150,6 +150,10 @@ void SwitchProbe::restoreResetLines(std::optional<uint16_t> keep) {
         if (keep && p.base == *keep) continue;
         port.setPortBase(p.base);
         try {
+            // A switch that was running is released only after a whole reset
+            // pulse (a signal may have cut the cable test's wait short).
+            const int32_t left = static_cast<int32_t>(p.heldAt + 1 - port.secondsOfDay());
+            if (p.resetBit && left > 0) port.waitSeconds(static_cast<uint16_t>(left), false);
             const uint8_t control = port.readControl();
             port.writeControl(static_cast<uint8_t>((control & ~ResetBit) | p.resetBit));
         } catch (const PortError&) {

@@ -43,6 +43,7 @@ private:
     struct TouchedPort {
         uint16_t base;
         uint8_t resetBit;  // control bit 2 before the probe first lowered it
+        uint32_t heldAt;   // ... and when it did, in whole seconds of the time of day
     };
 
     SwitchLink& link_;

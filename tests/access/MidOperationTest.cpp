@@ -58,8 +58,10 @@ private:
     }
 };
 
+// Struck or not, the operations keep the line timing.
 struct MidRig {
     explicit MidRig(SimState state) : port(std::move(state), clock), app(port, clock, console, errors) {}
+    ~MidRig() { EXPECT_EQ(port.sim.state().protocolViolations, 0u); }
     TempDir dir;  // before the program: its data files are the test's own
     VirtualClock clock;
     WatchedSwitch port;
