@@ -12,13 +12,16 @@ public:
     // Whole seconds of the time of day (wraps like a 32-bit count).
     virtual uint32_t secondsOfDay() = 0;
     // Lets time pass: at most until the next whole second, and short enough
-    // (tens of milliseconds) that a pending signal is noticed quickly.
+    // (tens of milliseconds) that a pending signal is noticed quickly. A
+    // pause that reaches the next second returns with secondsOfDay()
+    // already showing it.
     virtual void pause() = 0;
     // Time since a fixed point of this run; never goes back.
     virtual std::chrono::nanoseconds monotonic() = 0;
 };
 
-// Wall clock; pause() sleeps.
+// Wall clock; pause() sleeps until the next second or for 50 ms, whichever
+// comes first.
 class SystemClock final : public Clock {
 public:
     uint32_t secondsOfDay() override;

@@ -29,7 +29,8 @@ public:
     virtual void setCursorShape(uint16_t shape) = 0;
     virtual bool keyAvailable() = 0;
     virtual uint8_t readKey() = 0;
-    // Makes everything written so far visible (before a wait).
+    // Makes everything written so far visible: before every wait, and after
+    // every status-line change.
     virtual void flush() {}
 };
 

@@ -3,10 +3,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -17,19 +20,27 @@
 #include <curses.h>
 #include <term.h>
 
+#include "platform/KeyDecoder.h"
 #include "platform/Termination.h"
 
 // curses.h and term.h define macros that clash with ordinary names.
 #undef columns
 #undef lines
+#undef hangup
 
 namespace morvale {
 
 namespace {
 
-constexpr int KeyWaitMs = 30;     // one wait for a key; the loop sleeps, not spins
-constexpr int EscapeDelayMs = 25;  // a lone Esc is recognised this quickly
+constexpr int KeyWaitMs = 30;      // a wait for a key before the terminal is set up
+constexpr int EscapeDelayMs = 50;  // an ESC with nothing after it for this long is the Esc key
 constexpr int CellCount = ConsoleRows * ConsoleColumns;
+constexpr int MinimumRows = ConsoleRows - 1;  // at 24 rows the status line shows over row 24
+
+// Set by the SIGWINCH handler (a handler can reach nothing else); the key
+// wait sleeps until it, a termination signal or input arrives.
+volatile std::sig_atomic_t resizeSeen = 0;
+extern "C" void onResize(int) { resizeSeen = 1; }
 
 // PC palette order (black, blue, green, cyan, red, magenta, brown, light
 // grey) in curses' colour numbers.
@@ -68,31 +79,6 @@ bool localeIsUtf8() {
 
 }  // namespace
 
-std::vector<uint8_t> translateKey(int key) {
-    auto extended = [](uint8_t scan) { return std::vector<uint8_t>{0, scan}; };
-    if (key >= KEY_F(1) && key <= KEY_F(10)) return extended(static_cast<uint8_t>(59 + key - KEY_F(1)));
-    switch (key) {
-        case '\r': case '\n': case KEY_ENTER: return {13};
-        case 27: return {27};
-        case '\t': return {9};
-        case 8: case 127: case KEY_BACKSPACE: return {8};
-        case KEY_UP: return extended(72);
-        case KEY_DOWN: return extended(80);
-        case KEY_LEFT: return extended(75);
-        case KEY_RIGHT: return extended(77);
-        case KEY_DC: return extended(83);
-        case KEY_HOME: case KEY_A1: case KEY_FIND: return extended(71);
-        case KEY_END: case KEY_C1: case KEY_SELECT: return extended(79);
-        case KEY_PPAGE: case KEY_A3: return extended(73);
-        case KEY_NPAGE: case KEY_C3: return extended(81);
-        case KEY_IC: return extended(82);
-        case KEY_BTAB: return extended(15);
-        default: break;
-    }
-    if (key >= 0x20 && key <= 0x7E) return {static_cast<uint8_t>(key)};
-    return {};  // other control bytes, bytes of non-ASCII characters, other keys
-}
-
 struct TerminalConsole::Impl {
     enum class Palette { Sixteen, Eight, None };
 
@@ -100,6 +86,8 @@ struct TerminalConsole::Impl {
     bool active = false;
     bool utf8 = true;
     bool tooSmall = false;
+    bool shortView = false;      // the terminal has 24 rows
+    bool statusOverRow24 = false;  // in the short view, row 25 is the one shown last
     Palette palette = Palette::None;
     std::array<short, 16 * 8> pairs{};  // (bg, fg) -> colour pair, 0 until first use
     short nextPair = 1;
@@ -109,12 +97,35 @@ struct TerminalConsole::Impl {
     bool cursorDirty = true;
     int shownVisibility = -1;  // what curs_set last set; -1 before the first flush
     bool styleSent = false;    // the underline style went out (Ss)
-    std::string styleOn, styleOff;
+    std::string styleOn;       // blinking underline, where the terminal can set a style
+    std::string styleDefault;  // the terminal's default style (the user's), likewise
+
+    KeyDecoder decoder;
+    std::chrono::steady_clock::time_point escapeDeadline{};
+    struct sigaction previousResize {};
 
     void markAll() {
         dirty.fill(true);
         dirtyCount = CellCount;
         cursorDirty = true;
+    }
+
+    void markRow(int row) {
+        for (int col = 1; col <= ConsoleColumns; ++col) {
+            bool& d = dirty[(row - 1) * ConsoleColumns + (col - 1)];
+            if (!d) {
+                d = true;
+                ++dirtyCount;
+            }
+        }
+    }
+
+    // The terminal row (0-based) that shows buffer row `row`, or -1 when it
+    // is not in view.
+    int viewRow(int row) const {
+        if (!shortView || row < MinimumRows) return row - 1;
+        const bool shown = (row == ConsoleRows) == statusOverRow24;
+        return shown ? MinimumRows - 1 : -1;
     }
 
     // The colour pair and attributes of a cell on this terminal.
@@ -140,7 +151,7 @@ struct TerminalConsole::Impl {
         if (fg >= 8) attrs |= A_BOLD;
     }
 
-    void put(int row, int col, const Cell& cell) {
+    void put(int viewRow, int col, const Cell& cell) {
         wchar_t text[2] = {utf8 ? static_cast<wchar_t>(cp437ToUnicode(cell.ch))
                                 : static_cast<wchar_t>(static_cast<unsigned char>(cp437AsciiForm(cell.ch))),
                            0};
@@ -150,27 +161,73 @@ struct TerminalConsole::Impl {
         cchar_t shown;
         setcchar(&shown, text, attrs, pair, nullptr);
         // The bottom-right cell reports ERR (no room to advance) but is written.
-        mvwadd_wch(stdscr, row - 1, col - 1, &shown);
+        mvwadd_wch(stdscr, viewRow, col - 1, &shown);
     }
 
     // Looks at the terminal's size after a resize or a resume: a request to
-    // enlarge it while it is smaller than 80 x 25, else a redraw from the buffer.
+    // enlarge it while it is smaller than 80 x 24, else a redraw from the buffer.
     void checkSize() {
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+            (size.ws_row != LINES || size.ws_col != COLS))
+            resize_term(size.ws_row, size.ws_col);
         int height = 0, width = 0;
         getmaxyx(stdscr, height, width);
         werase(stdscr);
         clearok(curscr, TRUE);
-        if (height < ConsoleRows || width < ConsoleColumns) {
+        if (height < MinimumRows || width < ConsoleColumns) {
             tooSmall = true;
-            std::string request = "Please enlarge the terminal to 80 x 25 (now " + std::to_string(width) + " x " +
-                                  std::to_string(height) + ")";
-            mvwaddnstr(stdscr, 0, 0, request.c_str(), width);
+            // Keys are not acted on while the screen cannot be seen, so the
+            // notice says how to leave.
+            std::string request = "Please enlarge the terminal to 80 x 24 (now " + std::to_string(width) + " x " +
+                                  std::to_string(height) + ").";
+            const std::string quits = "Ctrl-C quits.";
+            if (height > 1) {
+                mvwaddnstr(stdscr, 0, 0, request.c_str(), width);
+                mvwaddnstr(stdscr, 1, 0, quits.c_str(), width);
+            } else {
+                request = quits + " " + request;
+                mvwaddnstr(stdscr, 0, 0, request.c_str(), width);
+            }
             wnoutrefresh(stdscr);
             doupdate();
             return;
         }
         tooSmall = false;
+        shortView = height < ConsoleRows;
         markAll();
+    }
+
+    // What woke a wait for input.
+    struct Wake {
+        bool input = false;    // bytes to read
+        bool hangup = false;   // the terminal has gone away
+        bool resumed = false;  // back from a suspend
+    };
+
+    // Sleeps until input, a signal or a resize, or at most `timeoutMs`
+    // (-1: no limit). The signals stay held while the flags are looked at,
+    // and ppoll lets them in only while it sleeps, so none can arrive
+    // unnoticed between the look and the sleep.
+    Wake waitForInput(int timeoutMs) {
+        sigset_t held, previous;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &previous);
+        Wake wake;
+        wake.resumed = TerminalRescue::takeResumed();
+        if (!wake.resumed && !resizeSeen && TerminationSignals::pending() == 0) {
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+            int ready = ppoll(&in, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+            if (ready > 0) {
+                wake.input = (in.revents & POLLIN) != 0;
+                wake.hangup = !wake.input && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            }
+        }
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (!wake.resumed) wake.resumed = TerminalRescue::takeResumed();
+        return wake;
     }
 };
 
@@ -219,12 +276,19 @@ bool TerminalConsole::begin(std::string& error) {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     typeahead(-1);  // an update never waits for pending keys
-    set_escdelay(EscapeDelayMs);
-    wtimeout(stdscr, KeyWaitMs);
+    // Keys are read and decoded here, not by curses (no keypad mode), and
+    // without output flow control: Ctrl-S and Ctrl-Q are keys like others
+    // rather than a frozen display. curses keeps these modes as the
+    // program's, across a suspend too.
+    termios programModes{};
+    if (tcgetattr(STDOUT_FILENO, &programModes) == 0) {
+        programModes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &programModes);
+        def_prog_mode();
+    }
 
     impl_->utf8 = localeIsUtf8();
     if (has_colors() && start_color() == OK && COLORS >= 8) {
@@ -246,18 +310,31 @@ bool TerminalConsole::begin(std::string& error) {
     }
 
     // The underline cursor style, where the terminal can set one; the DOS
-    // cursor blinks, so the blinking underline.
+    // cursor blinks, so the blinking underline. On the way out the style
+    // goes back to the terminal's default (style 0: the user's own), not to
+    // the description's "reset" string, which names one fixed style.
     std::string setStyle = capability("Ss");
     impl_->styleOn = setStyle.empty() ? std::string() : std::string(tiparm(setStyle.c_str(), 3));
-    impl_->styleOff = capability("Se");
-    if (impl_->styleOff.empty() && !setStyle.empty()) impl_->styleOff = tiparm(setStyle.c_str(), 0);
+    impl_->styleDefault = setStyle.empty() ? std::string() : std::string(tiparm(setStyle.c_str(), 0));
     impl_->styleSent = false;
     impl_->shownVisibility = -1;
+    impl_->decoder = KeyDecoder{};
+    keys_.clear();
 
-    // ncurses put in its own SIGINT/SIGTERM handlers; ours end the loop cleanly.
+    // ncurses put in its own SIGINT/SIGTERM handlers; ours end the loop
+    // cleanly. Its SIGWINCH handler serves only its own key reading.
     TerminationSignals::install();
-    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
-    TerminalRescue::arm(STDOUT_FILENO, reset, impl_->styleOff, impl_->styleOn, shellModes);
+    resizeSeen = 0;
+    struct sigaction resize {};
+    resize.sa_handler = onResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = 0;
+    sigaction(SIGWINCH, &resize, &impl_->previousResize);
+    // A crash puts the normal cursor back and then the default style, since
+    // the normal-cursor string may itself change the style (xterm's stops
+    // the blinking).
+    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup") + impl_->styleDefault;
+    TerminalRescue::arm(STDOUT_FILENO, reset, impl_->styleDefault, impl_->styleOn, shellModes);
 
     impl_->active = true;
     impl_->checkSize();  // the cells go out at the first flush, once the cursor shape is known
@@ -265,15 +342,18 @@ bool TerminalConsole::begin(std::string& error) {
 }
 
 void TerminalConsole::end() {
-    if (!impl_->active) return;
-    impl_->active = false;
+    Impl& t = *impl_;
+    if (!t.active) return;
+    t.active = false;
+    sigaction(SIGWINCH, &t.previousResize, nullptr);
     curs_set(1);
     endwin();
-    if (impl_->styleSent) writeAll(STDOUT_FILENO, impl_->styleOff);
-    impl_->styleSent = false;
+    // After the normal cursor that endwin sent: the user's own style.
+    if (t.shownVisibility != -1 || t.styleSent) writeAll(STDOUT_FILENO, t.styleDefault);
+    t.styleSent = false;
     TerminalRescue::disarm();
-    delscreen(impl_->screen);
-    impl_->screen = nullptr;
+    delscreen(t.screen);
+    t.screen = nullptr;
 }
 
 void TerminalConsole::clearScreen() { BufferConsole::clearScreen(); }
@@ -299,17 +379,31 @@ void TerminalConsole::screenCleared() {
 void TerminalConsole::flush() {
     Impl& t = *impl_;
     if (!t.active || t.tooSmall) return;
-    int row = cursorRow(), col = cursorCol();
+    if (t.shortView) {
+        // Row 25 takes row 24's place while it holds anything but blanks.
+        bool statusUp = false;
+        for (int col = 1; col <= ConsoleColumns && !statusUp; ++col) {
+            const Cell& c = cell(ConsoleRows, col);
+            statusUp = c.ch != ' ' || c.bg != 0;
+        }
+        if (statusUp != t.statusOverRow24) {
+            t.statusOverRow24 = statusUp;
+            t.markRow(MinimumRows);
+            t.markRow(ConsoleRows);
+        }
+    }
+    int row = t.viewRow(cursorRow()) < 0 ? MinimumRows - 1 : t.viewRow(cursorRow());
+    int col = cursorCol() - 1;
     int shownRow = 0, shownCol = 0;
     getyx(stdscr, shownRow, shownCol);
-    if (t.dirtyCount == 0 && !t.cursorDirty && shownRow == row - 1 && shownCol == col - 1) return;
+    if (t.dirtyCount == 0 && !t.cursorDirty && shownRow == row && shownCol == col) return;
 
     if (t.dirtyCount > 0) {
         for (int index = 0; index < CellCount; ++index) {
             if (!t.dirty[index]) continue;
             t.dirty[index] = false;
             int r = index / ConsoleColumns + 1, c = index % ConsoleColumns + 1;
-            t.put(r, c, cell(r, c));
+            if (int shown = t.viewRow(r); shown >= 0) t.put(shown, c, cell(r, c));
         }
         t.dirtyCount = 0;
     }
@@ -319,7 +413,7 @@ void TerminalConsole::flush() {
         curs_set(0);
         t.shownVisibility = 0;
     }
-    wmove(stdscr, row - 1, col - 1);
+    wmove(stdscr, row, col);
     wnoutrefresh(stdscr);
     doupdate();
     if (visible) {
@@ -344,21 +438,39 @@ bool TerminalConsole::keyAvailable() {
         std::this_thread::sleep_for(std::chrono::milliseconds(KeyWaitMs));
         return false;
     }
-    if (TerminalRescue::takeResumed()) t.checkSize();  // back from Ctrl-Z: repaint everything
     flush();
-    int key = wgetch(stdscr);  // waits at most KeyWaitMs
-    if (key == ERR) {
-        TerminationSignals::checkpoint();
-        return false;
+
+    using Clock = std::chrono::steady_clock;
+    int timeoutMs = -1;  // idle: asleep until something happens
+    if (t.decoder.pending()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.escapeDeadline - Clock::now()).count();
+        timeoutMs = static_cast<int>(std::max<long long>(left, 0));
     }
-    if (key == KEY_RESIZE) {
-        t.checkSize();
+    const Impl::Wake wake = t.waitForInput(timeoutMs);
+    TerminationSignals::checkpoint();
+    if (wake.resumed || resizeSeen) {
+        resizeSeen = 0;
+        t.checkSize();  // a new size, or back from Ctrl-Z: repaint everything
         flush();
-        return false;
     }
-    // Keys typed while the screen cannot be seen are dropped, not acted on blindly.
-    if (t.tooSmall) return false;
-    for (uint8_t byte : translateKey(key)) keys_.push_back(byte);
+    if (wake.hangup) throw ProgramExit{128 + SIGHUP, false};
+
+    auto take = [&](PcKey key) {
+        // Keys typed while the screen cannot be seen are dropped, not acted on blindly.
+        if (t.tooSmall) return;
+        for (int i = 0; i < key.count; ++i) keys_.push_back(key.bytes[i]);
+    };
+    if (wake.input) {
+        uint8_t bytes[256];
+        ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno == EIO)) throw ProgramExit{128 + SIGHUP, false};
+        for (ssize_t i = 0; i < n; ++i) take(t.decoder.feed(bytes[i]));
+        // The Esc delay counts from the last byte that came.
+        if (n > 0 && t.decoder.pending())
+            t.escapeDeadline = Clock::now() + std::chrono::milliseconds(EscapeDelayMs);
+    } else if (t.decoder.pending() && Clock::now() >= t.escapeDeadline) {
+        take(t.decoder.expire());
+    }
     return !keys_.empty();
 }
 

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <vector>
 
 #include "platform/Console.h"
 
@@ -11,9 +10,15 @@ namespace morvale {
 // The console on a real terminal through ncursesw: the 80 x 25 cell buffer
 // shown at the top-left, DOS code page 437 characters as their Unicode
 // forms, the 16-colour palette (bold for bright colours on 8-colour
-// terminals), a hidden and an underline cursor, and PC key bytes.
+// terminals), a hidden and an underline cursor, and PC key bytes decoded
+// from the terminal's own bytes (KeyDecoder), whatever TERM says.
 // Changed cells are collected and sent on flush(), which runs before every
-// wait for a key and before every timed wait.
+// wait for a key, before every timed wait and after every status-line change.
+// On a terminal of exactly 24 rows the view shows rows 1 to 24, with row 25
+// over row 24 while row 25 holds text (the status line is up only during a
+// message). While the program runs, output flow control (Ctrl-S, Ctrl-Q)
+// is off; the terminal's modes, screen and cursor style are given back on
+// every way out.
 class TerminalConsole final : public BufferConsole {
 public:
     TerminalConsole();
@@ -32,8 +37,10 @@ public:
 
     void clearScreen() override;
     void setCursorShape(uint16_t shape) override;
-    // Waits briefly (tens of milliseconds) for a key; looks at pending
-    // termination signals and terminal resizes meanwhile.
+    // Sleeps until the terminal sends something, a signal arrives or the
+    // terminal is resized (or a pending Esc's delay runs out); true when a
+    // key byte is waiting. A termination signal leaves through ProgramExit,
+    // and so does a terminal that has gone away (as SIGHUP would).
     bool keyAvailable() override;
     uint8_t readKey() override;
     void flush() override;
@@ -47,12 +54,6 @@ private:
     Impl* impl_;
     std::deque<uint8_t> keys_;  // bytes of keys already read from the terminal
 };
-
-// The PC key bytes for one key code from curses' wgetch (a byte 0 to 255 or
-// a KEY_* code): printable ASCII as it is, Enter 13, Esc 27, Tab 9,
-// Backspace 8, the extended keys as 0 and their scan code; empty for keys
-// the program does not use.
-std::vector<uint8_t> translateKey(int cursesKey);
 
 // The Unicode character of a code page 437 byte (control bytes as their glyphs).
 char32_t cp437ToUnicode(uint8_t byte);

@@ -14,7 +14,7 @@ namespace {
 // else. The flag of the termination signals with the depth of the holds
 // that defer acting on it, and the prepared terminal reset of the crash and
 // suspend handlers.
-constexpr int TerminationSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int TerminationSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t receivedSignal = 0;
 int holdDepth = 0;
 

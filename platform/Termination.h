@@ -15,10 +15,10 @@ struct ProgramExit {
     bool switchReleased = false;
 };
 
-// The termination signals (SIGINT, SIGTERM, SIGHUP) only set a flag; the
-// program looks at it between EEPROM byte operations, in waits and while
-// waiting for a key, so a signal never cuts a bus transaction in half. The
-// first signal received is the one acted on.
+// The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT from Ctrl-\)
+// only set a flag; the program looks at it between EEPROM byte operations,
+// in waits and while waiting for a key, so a signal never cuts a bus
+// transaction in half. The first signal received is the one acted on.
 class TerminationSignals {
 public:
     // Installs the handlers (after ncurses has installed its own).

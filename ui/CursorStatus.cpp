@@ -8,6 +8,14 @@ namespace {
 constexpr int StatusRow = 25;
 constexpr int StatusWidth = 74;  // the blanking never reaches the last cell of the screen
 constexpr int ColorBlack = 0, ColorLightGrey = 7;
+
+// Row 25 blanked in normal colours.
+void blankStatusRow(Console& console) {
+    console.setBackColor(ColorBlack);
+    console.setTextColor(ColorLightGrey);
+    console.setTextPosition(StatusRow, 1);
+    console.writeText(std::string(StatusWidth, ' '));
+}
 }  // namespace
 
 void ScreenEngine::setNormalColors() {
@@ -112,8 +120,11 @@ void ScreenEngine::movePrevious(Screen& screen) {
     screen.markedItem = screen.currentItem;
 }
 
+// Both status operations send their cells to the terminal before they
+// return: a message announces work that is about to keep the program busy,
+// and the user must see it while that work runs.
 void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
-    clearStatus(screen);
+    blankStatusRow(console_);  // as clearStatus, without sending the blank row first
     statusShown_ = true;
     // A longer message would reach the last cell and scroll the screen.
     if (message.size() > size_t(StatusWidth)) message = message.substr(0, StatusWidth);
@@ -123,6 +134,7 @@ void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
     console_.writeText(message);
     placeCursorOnSelection(screen);
     setHighlightColors();
+    console_.flush();
 }
 
 void ScreenEngine::showApplyOutcome(Screen& screen, bool failed, uint16_t okSeconds) {
@@ -132,11 +144,10 @@ void ScreenEngine::showApplyOutcome(Screen& screen, bool failed, uint16_t okSeco
 
 void ScreenEngine::clearStatus(Screen& screen) {
     statusShown_ = false;
-    setNormalColors();
-    console_.setTextPosition(StatusRow, 1);
-    console_.writeText(std::string(StatusWidth, ' '));
+    blankStatusRow(console_);
     placeCursorOnSelection(screen);
     setHighlightColors();
+    console_.flush();
 }
 
 }  // namespace morvale

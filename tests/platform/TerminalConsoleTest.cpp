@@ -24,6 +24,20 @@ bool cursorLeftVisible(const std::string& out) {
     return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
 }
 
+// Whether the cursor style was last set to the terminal's default (the
+// user's own, DECSCUSR 0) after the normal cursor came back: xterm's normal
+// cursor string stops the blinking, and its "reset" string (2) is one fixed
+// style, not the user's.
+bool cursorStyleGivenBack(const std::string& out) {
+    static const std::regex style("\x1b\\[[0-9]+ q");
+    size_t last = std::string::npos;
+    for (std::sregex_iterator m(out.begin(), out.end(), style), end; m != end; ++m)
+        last = static_cast<size_t>(m->position());
+    size_t normalCursor = out.rfind("\x1b[?25h");
+    return last != std::string::npos && out.compare(last, 5, "\x1b[0 q") == 0 &&
+           (normalCursor == std::string::npos || last > normalCursor);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool SanitizerOwnsFaults = true;
 #elif defined(__has_feature)
@@ -231,7 +245,9 @@ TEST_F(TerminalConsoleTest, TerminationSignalsEndTheLoopAndGiveTheTerminalBack) 
         {"SIGTERM", SIGTERM, "", 128 + SIGTERM},
         {"SIGHUP", SIGHUP, "", 128 + SIGHUP},
         {"SIGINT", SIGINT, "", 128 + SIGINT},
+        {"SIGQUIT", SIGQUIT, "", 128 + SIGQUIT},
         {"Ctrl-C at the terminal", 0, "\x03", 128 + SIGINT},
+        {"Ctrl-\\ at the terminal", 0, "\x1c", 128 + SIGQUIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +267,7 @@ TEST_F(TerminalConsoleTest, TerminationSignalsEndTheLoopAndGiveTheTerminalBack) 
         std::string restore = child.sinceMark();
         EXPECT_NE(restore.find(RestoreScreen), std::string::npos) << restore;
         EXPECT_TRUE(cursorLeftVisible(child.output()));
-        EXPECT_NE(restore.find("\x1b[2 q"), std::string::npos) << "the terminal's own cursor style";
+        EXPECT_TRUE(cursorStyleGivenBack(restore)) << restore;
     }
 }
 
@@ -297,7 +313,7 @@ TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess
         std::string after = child.output().substr(drawn);
         EXPECT_NE(after.find(RestoreScreen), std::string::npos) << after;
         EXPECT_TRUE(cursorLeftVisible(after)) << after;
-        EXPECT_EQ(after.find("\x1b[2 q") != std::string::npos, c.underline) << "the terminal's own cursor style";
+        EXPECT_TRUE(cursorStyleGivenBack(after)) << after;
         termios now{};
         ASSERT_TRUE(child.modes(now));
         EXPECT_TRUE(now.c_lflag & ECHO) << "echo back on";
@@ -367,7 +383,8 @@ TEST_F(TerminalConsoleTest, ASmallTerminalAsksToBeEnlargedAndTheScreenComesBack)
     });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitForReport("ready"));
-    ASSERT_TRUE(child.waitForOutput("Please enlarge the terminal to 80 x 25 (now 60 x 20)")) << child.output();
+    ASSERT_TRUE(child.waitForOutput("Please enlarge the terminal to 80 x 24 (now 60 x 20).")) << child.output();
+    ASSERT_TRUE(child.waitForOutput("Ctrl-C quits.")) << "the notice says how to leave";
     child.send("x");  // not acted on while the screen cannot be seen
     child.drain();
     EXPECT_EQ(child.output().find("MENU"), std::string::npos);
@@ -376,16 +393,61 @@ TEST_F(TerminalConsoleTest, ASmallTerminalAsksToBeEnlargedAndTheScreenComesBack)
     child.resize(30, 100);
     ASSERT_TRUE(child.waitForOutput("MENU")) << child.sinceMark();
     child.mark();
-    child.resize(25, 79);
-    ASSERT_TRUE(child.waitForOutput("(now 79 x 25)"));
+    child.resize(23, 80);
+    ASSERT_TRUE(child.waitForOutput("(now 80 x 23)"));
     child.mark();
-    child.resize(25, 80);
+    child.resize(24, 80);  // the default size of most terminals is enough
     ASSERT_TRUE(child.waitForOutput("MENU"));
     child.send("q");
     auto status = child.waitExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_EQ(child.reports(), "ready\n113\n") << "the key typed while too small was dropped";
+}
+
+// At 24 rows the status line is shown in row 24's place while it holds a
+// message, and row 24 comes back when it is blanked.
+TEST_F(TerminalConsoleTest, AtTwentyFourRowsTheStatusLineTakesRow24WhileItHoldsText) {
+    PtyChild child({.rows = 24, .cols = 80}, [](PtyChild& self) {
+        TerminalConsole console;
+        std::string error;
+        if (!console.begin(error)) return 2;
+        console.setCursorShape(CursorHidden);
+        console.setTextPosition(24, 50);
+        console.writeText("APPLY");
+        self.report("ready");
+        while (true) {
+            uint8_t key = console.readKey();
+            if (key == 'q') break;
+            console.setTextPosition(25, 1);
+            if (key == 's') {
+                console.setTextColor(16);
+                console.setBackColor(7);
+                console.writeText("MESSAGE");
+            } else {
+                console.setTextColor(7);
+                console.setBackColor(0);
+                console.writeText(std::string(74, ' '));
+            }
+            console.flush();
+        }
+        console.end();
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForOutput("APPLY")) << child.output();
+    EXPECT_EQ(child.output().find("enlarge"), std::string::npos);
+    // Row 25 is outside the terminal: what reaches it is shown on row 24.
+    child.mark();
+    child.send("s");
+    ASSERT_TRUE(child.waitForOutput("MESSAGE"));
+    child.mark();
+    child.send("c");
+    ASSERT_TRUE(child.waitForOutput("APPLY")) << "row 24 drawn again once the status line is blank";
+    child.send("q");
+    auto status = child.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace
