@@ -136,53 +136,129 @@ TEST_F(TerminalConsoleTest, ShowsCodePage437AndTheColoursOfTheBuffer) {
     }
 }
 
-TEST_F(TerminalConsoleTest, KeysArriveAsPcKeyBytes) {
-    PtyChild child({}, [](PtyChild& self) { return keyLoop(self, [](TerminalConsole&) {}); });
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.waitForReport("ready"));
-    struct Case {
-        const char* name;
-        std::string sent;
-        std::vector<int> bytes;
-    };
-    // The sequences xterm sends in keypad mode.
-    const std::vector<Case> cases = {
-        {"Up", "\x1bOA", {0, 72}},
-        {"Down", "\x1bOB", {0, 80}},
-        {"Right", "\x1bOC", {0, 77}},
-        {"Delete", "\x1b[3~", {0, 83}},
-        {"Home", "\x1bOH", {0, 71}},
-        {"Page Down", "\x1b[6~", {0, 81}},
-        {"F1", "\x1bOP", {0, 59}},
-        {"F10", "\x1b[21~", {0, 68}},
-        {"Shift-Tab", "\x1b[Z", {0, 15}},
-        {"Backspace", "\x7f", {8}},
-        {"Enter", "\r", {13}},
-        {"Tab", "\t", {9}},
-        {"letter", "a", {97}},
-        {"a non-ASCII character is dropped, not split into bytes", "\xc3\xa9", {}},
-        {"Ctrl-A is not a key of the program", "\x01", {}},
-        {"lone Esc", "\x1b", {27}},
-        {"H is a plain byte", "H", {72}},
-    };
-    std::string expected = "ready\n";
-    size_t lines = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        child.send(c.sent);
-        for (int byte : c.bytes) expected += std::to_string(byte) + "\n";
-        lines += c.bytes.size();
-        // Each key is read before the next is typed, so a lone Esc stays alone.
-        if (!c.bytes.empty()) {
+// What terminals send for keys, whatever their TERM says: xterm, vt220 and
+// PuTTY, rxvt, the Linux console, tmux and screen panes, keypads in
+// application mode. Each with the PC key bytes the screen loop must get.
+struct KeyCase {
+    const char* name;
+    std::string sent;
+    std::vector<int> bytes;
+};
+const std::vector<KeyCase> KeyCases = {
+    {"Enter", "\r", {13}},
+    {"Enter as LF", "\n", {13}},
+    {"Tab", "\t", {9}},
+    {"Backspace (DEL)", "\x7f", {8}},
+    {"Backspace (BS)", "\b", {8}},
+    {"Space", " ", {32}},
+    {"letter", "a", {97}},
+    {"H is a plain byte", "H", {72}},
+    {"Ctrl-S is an ignored key, not flow control", "\x13", {}},
+    {"Ctrl-Q likewise", "\x11", {}},
+    {"Ctrl-A", "\x01", {}},
+    {"NUL would pose as a prefix byte", std::string(1, '\0'), {}},
+    {"a non-ASCII character is dropped, not split into bytes", "\xc3\xa9", {}},
+    {"Up", "\x1b[A", {0, 72}},
+    {"Down", "\x1b[B", {0, 80}},
+    {"Right", "\x1b[C", {0, 77}},
+    {"Left", "\x1b[D", {0, 75}},
+    {"Up, application mode", "\x1bOA", {0, 72}},
+    {"Down, application mode", "\x1bOB", {0, 80}},
+    {"Right, application mode", "\x1bOC", {0, 77}},
+    {"Left, application mode", "\x1bOD", {0, 75}},
+    {"Home (PuTTY, tmux, screen)", "\x1b[1~", {0, 71}},
+    {"Home (rxvt)", "\x1b[7~", {0, 71}},
+    {"Home (xterm)", "\x1b[H", {0, 71}},
+    {"Home (xterm, application mode)", "\x1bOH", {0, 71}},
+    {"End (PuTTY, tmux, screen)", "\x1b[4~", {0, 79}},
+    {"End (rxvt)", "\x1b[8~", {0, 79}},
+    {"End (xterm)", "\x1b[F", {0, 79}},
+    {"End (xterm, application mode)", "\x1bOF", {0, 79}},
+    {"Insert", "\x1b[2~", {0, 82}},
+    {"Delete", "\x1b[3~", {0, 83}},
+    {"Page Up", "\x1b[5~", {0, 73}},
+    {"Page Down", "\x1b[6~", {0, 81}},
+    {"Shift-Tab", "\x1b[Z", {0, 15}},
+    {"F1 (xterm, vt100)", "\x1bOP", {0, 59}},
+    {"F1 (vt220, PuTTY, rxvt)", "\x1b[11~", {0, 59}},
+    {"F1 (Linux console)", "\x1b[[A", {0, 59}},
+    {"F2 (xterm)", "\x1bOQ", {0, 60}},
+    {"F3 (vt220)", "\x1b[13~", {0, 61}},
+    {"F4 (xterm)", "\x1bOS", {0, 62}},
+    {"F4 (Linux console)", "\x1b[[D", {0, 62}},
+    {"F5", "\x1b[15~", {0, 63}},
+    {"F5 (Linux console)", "\x1b[[E", {0, 63}},
+    {"F6", "\x1b[17~", {0, 64}},
+    {"F9", "\x1b[20~", {0, 67}},
+    {"F10", "\x1b[21~", {0, 68}},
+    {"keypad Enter", "\x1bOM", {13}},
+    {"keypad 0", "\x1bOp", {'0'}},
+    {"keypad 1", "\x1bOq", {'1'}},
+    {"keypad 5", "\x1bOu", {'5'}},
+    {"keypad 9", "\x1bOy", {'9'}},
+    {"keypad .", "\x1bOn", {'.'}},
+    {"F11 is no key of the program", "\x1b[23~", {}},
+    {"unknown CSI", "\x1b[99~", {}},
+    {"Ctrl-Up", "\x1b[1;5A", {}},
+    {"Shift-Delete", "\x1b[3;2~", {}},
+    {"Shift-F1 (older xterm)", "\x1bO2P", {}},
+    {"Shift-Insert (rxvt)", "\x1b[2$", {}},
+    {"Ctrl-Home (rxvt)", "\x1b[7^", {}},
+    {"keypad 5 without Num Lock", "\x1b[E", {}},
+    {"keypad 5 (Linux console)", "\x1b[G", {}},
+    {"unknown SS3", "\x1bOZ", {}},
+    {"a device attributes report", "\x1b[?1;2c", {}},
+    {"a mouse report", "\x1b[<0;10;5M", {}},
+    {"Alt+x", "\x1bx", {}},
+    {"Alt+1", "\x1b" "1", {}},
+    {"Alt+Enter", "\x1b\r", {}},
+    {"Alt+Up (xterm)", "\x1b[1;3A", {}},
+    {"Alt+Up (rxvt, PuTTY: an extra ESC)", "\x1b\x1b[A", {}},
+    {"Alt+F1 (an extra ESC)", "\x1b\x1bOP", {}},
+};
+const char* const KeyTerms[] = {"xterm", "xterm-256color", "tmux-256color", "screen", "linux", "vt100"};
+
+TEST_F(TerminalConsoleTest, KeySequencesOfEveryTerminalArriveAsPcKeyBytes) {
+    for (const char* term : KeyTerms) {
+        SCOPED_TRACE(term);
+        if (!terminfoHas(term)) {
+            ADD_FAILURE() << "no terminfo entry for " << term;
+            continue;
+        }
+        PtyChild child({.term = term}, [](PtyChild& self) { return keyLoop(self, [](TerminalConsole&) {}); });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForReport("ready")) << child.reports();
+        termios running{};
+        ASSERT_TRUE(child.modes(running));
+        EXPECT_FALSE(running.c_iflag & (IXON | IXOFF)) << "output flow control off while the program runs";
+
+        // Each sequence is followed at once by "!" (33): whatever the
+        // sequence gave must come before it, and nothing may be left
+        // waiting for more.
+        std::string expected = "ready\n";
+        size_t lines = 1;
+        for (const KeyCase& c : KeyCases) {
+            SCOPED_TRACE(c.name);
+            child.send(c.sent + "!");
+            for (int byte : c.bytes) expected += std::to_string(byte) + "\n";
+            expected += "33\n";
+            lines += c.bytes.size() + 1;
             ASSERT_TRUE(child.waitForReportCount(lines)) << child.reports();
         }
+        // A lone Esc is Esc once nothing has followed it; a key after that
+        // is a key of its own.
+        child.send("\x1b");
+        ASSERT_TRUE(child.waitForReportCount(++lines));
+        child.send("x");
+        ASSERT_TRUE(child.waitForReportCount(++lines));
+        expected += "27\n120\n";
+        child.send("q");
+        expected += "113\n";
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(child.reports(), expected);
     }
-    child.send("q");
-    expected += "113\n";
-    auto status = child.waitExit();
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    EXPECT_EQ(child.reports(), expected);
 }
 
 TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
