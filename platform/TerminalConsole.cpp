@@ -37,10 +37,13 @@ constexpr int EscapeDelayMs = 50;  // an ESC with nothing after it for this long
 constexpr int CellCount = ConsoleRows * ConsoleColumns;
 constexpr int MinimumRows = ConsoleRows - 1;  // at 24 rows the status line shows over row 24
 
-// Set by the SIGWINCH handler (a handler can reach nothing else); the key
-// wait sleeps until it, a termination signal or input arrives.
+// Set by the SIGWINCH and SIGTSTP handlers (a handler can reach nothing
+// else); the key wait sleeps until one of them, a termination signal or
+// input arrives, and then redraws or suspends in the program's own flow.
 volatile std::sig_atomic_t resizeSeen = 0;
+volatile std::sig_atomic_t suspendSeen = 0;
 extern "C" void onResize(int) { resizeSeen = 1; }
+extern "C" void onSuspend(int) { suspendSeen = 1; }
 
 // PC palette order (black, blue, green, cyan, red, magenta, brown, light
 // grey) in curses' colour numbers.
@@ -102,7 +105,8 @@ struct TerminalConsole::Impl {
 
     KeyDecoder decoder;
     std::chrono::steady_clock::time_point escapeDeadline{};
-    struct sigaction previousResize {};
+    struct sigaction previousResize {}, previousSuspend {};
+    bool suspendHandled = false;  // Ctrl-Z was not ignored when the program started
 
     void markAll() {
         dirty.fill(true);
@@ -198,11 +202,10 @@ struct TerminalConsole::Impl {
         markAll();
     }
 
-    // What woke a wait for input.
+    // What woke a wait for input (else a signal, a resize or the timeout).
     struct Wake {
-        bool input = false;    // bytes to read
-        bool hangup = false;   // the terminal has gone away
-        bool resumed = false;  // back from a suspend
+        bool input = false;   // bytes to read
+        bool hangup = false;  // the terminal has gone away
     };
 
     // Sleeps until input, a signal or a resize, or at most `timeoutMs`
@@ -215,8 +218,7 @@ struct TerminalConsole::Impl {
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) sigaddset(&held, signal);
         sigprocmask(SIG_BLOCK, &held, &previous);
         Wake wake;
-        wake.resumed = TerminalRescue::takeResumed();
-        if (!wake.resumed && !resizeSeen && TerminationSignals::pending() == 0) {
+        if (!resizeSeen && !suspendSeen && TerminationSignals::pending() == 0) {
             pollfd in{STDIN_FILENO, POLLIN, 0};
             timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
             int ready = ppoll(&in, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
@@ -226,8 +228,27 @@ struct TerminalConsole::Impl {
             }
         }
         sigprocmask(SIG_SETMASK, &previous, nullptr);
-        if (!wake.resumed) wake.resumed = TerminalRescue::takeResumed();
         return wake;
+    }
+
+    // Ctrl-Z: the terminal is given back as on the way out, the process
+    // stops, and once it continues the program's modes, screen and cursor
+    // come back. Done here rather than in the handler, so it never falls in
+    // the middle of an EEPROM operation or of output to the terminal.
+    void suspend() {
+        suspendSeen = 0;
+        endwin();
+        if (shownVisibility != -1 || styleSent) writeAll(STDOUT_FILENO, styleDefault);
+        struct sigaction ours {};
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(SIGTSTP, &standard, &ours);
+        raise(SIGTSTP);  // stops here until the shell continues the process
+        sigaction(SIGTSTP, &ours, nullptr);
+        def_shell_mode();  // modes the user set meanwhile are the ones to give back
+        styleSent = false;
+        checkSize();       // the next update puts curses' modes and screen back
     }
 };
 
@@ -257,9 +278,34 @@ bool TerminalConsole::begin(std::string& error) {
     const char* term = std::getenv("TERM");
     termios shellModes{};
     tcgetattr(STDOUT_FILENO, &shellModes);
+    // Resizes and Ctrl-Z only set a flag for the key wait, which then
+    // redraws or suspends in the program's own flow. Installed before curses
+    // starts, so that curses leaves both signals alone: its own handlers do
+    // their work inside the handler, and it would ignore Ctrl-Z during every
+    // screen update. A Ctrl-Z ignored by whoever started the program stays
+    // ignored.
+    sigaction(SIGWINCH, nullptr, &impl_->previousResize);
+    sigaction(SIGTSTP, nullptr, &impl_->previousSuspend);
+    impl_->suspendHandled = impl_->previousSuspend.sa_handler != SIG_IGN;
+    resizeSeen = 0;
+    suspendSeen = 0;
+    {
+        struct sigaction flag {};
+        sigemptyset(&flag.sa_mask);
+        flag.sa_flags = 0;
+        flag.sa_handler = onResize;
+        sigaction(SIGWINCH, &flag, nullptr);
+        flag.sa_handler = onSuspend;
+        if (impl_->suspendHandled) sigaction(SIGTSTP, &flag, nullptr);
+    }
+    auto giveSignalsBack = [this] {
+        sigaction(SIGWINCH, &impl_->previousResize, nullptr);
+        if (impl_->suspendHandled) sigaction(SIGTSTP, &impl_->previousSuspend, nullptr);
+    };
     std::fflush(stdout);
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
+        giveSignalsBack();
         error = std::string("morvale: cannot use terminal type \"") + term + "\"";
         return false;
     }
@@ -267,6 +313,7 @@ bool TerminalConsole::begin(std::string& error) {
     if (capability("cup").empty()) {
         endwin();
         delscreen(screen);
+        giveSignalsBack();
         error = std::string("morvale: terminal type \"") + term + "\" cannot position the cursor";
         return false;
     }
@@ -321,20 +368,13 @@ bool TerminalConsole::begin(std::string& error) {
     impl_->decoder = KeyDecoder{};
     keys_.clear();
 
-    // ncurses put in its own SIGINT/SIGTERM handlers; ours end the loop
-    // cleanly. Its SIGWINCH handler serves only its own key reading.
+    // ncurses put in its own SIGINT/SIGTERM handlers; ours end the loop cleanly.
     TerminationSignals::install();
-    resizeSeen = 0;
-    struct sigaction resize {};
-    resize.sa_handler = onResize;
-    sigemptyset(&resize.sa_mask);
-    resize.sa_flags = 0;
-    sigaction(SIGWINCH, &resize, &impl_->previousResize);
-    // A crash puts the normal cursor back and then the default style, since
-    // the normal-cursor string may itself change the style (xterm's stops
-    // the blinking).
+    // A crash puts the normal cursor back and then the default style: the
+    // normal-cursor string may itself change the style (xterm's stops the
+    // blinking).
     std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup") + impl_->styleDefault;
-    TerminalRescue::arm(STDOUT_FILENO, reset, impl_->styleDefault, impl_->styleOn, shellModes);
+    TerminalRescue::arm(STDOUT_FILENO, reset, shellModes);
 
     impl_->active = true;
     impl_->checkSize();  // the cells go out at the first flush, once the cursor shape is known
@@ -346,9 +386,10 @@ void TerminalConsole::end() {
     if (!t.active) return;
     t.active = false;
     sigaction(SIGWINCH, &t.previousResize, nullptr);
+    if (t.suspendHandled) sigaction(SIGTSTP, &t.previousSuspend, nullptr);
     curs_set(1);
     endwin();
-    // After the normal cursor that endwin sent: the user's own style.
+    // After the normal cursor: the user's own style.
     if (t.shownVisibility != -1 || t.styleSent) writeAll(STDOUT_FILENO, t.styleDefault);
     t.styleSent = false;
     TerminalRescue::disarm();
@@ -426,7 +467,6 @@ void TerminalConsole::flush() {
             t.styleSent = true;
         }
     }
-    TerminalRescue::setStyleChanged(t.styleSent);
     t.cursorDirty = false;
 }
 
@@ -448,9 +488,13 @@ bool TerminalConsole::keyAvailable() {
     }
     const Impl::Wake wake = t.waitForInput(timeoutMs);
     TerminationSignals::checkpoint();
-    if (wake.resumed || resizeSeen) {
+    if (suspendSeen) {
+        t.suspend();
+        flush();
+    }
+    if (resizeSeen) {
         resizeSeen = 0;
-        t.checkSize();  // a new size, or back from Ctrl-Z: repaint everything
+        t.checkSize();  // the new size: a notice, or everything drawn again
         flush();
     }
     if (wake.hangup) throw ProgramExit{128 + SIGHUP, false};

@@ -12,8 +12,8 @@ namespace morvale {
 namespace {
 // Process-wide state that signal handlers need: a handler can reach nothing
 // else. The flag of the termination signals with the depth of the holds
-// that defer acting on it, and the prepared terminal reset of the crash and
-// suspend handlers.
+// that defer acting on it, and the prepared terminal reset of the crash
+// handlers.
 constexpr int TerminationSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t receivedSignal = 0;
 int holdDepth = 0;
@@ -31,15 +31,11 @@ struct ByteString {
 };
 
 struct RescueState {
-    ByteString reset, styleOff, styleOn;
+    ByteString reset;
     termios modes{};
     int fd = -1;
     struct sigaction previousCrash[CrashSignalCount]{};
-    struct sigaction previousStop {};
     volatile std::sig_atomic_t armed = 0;
-    volatile std::sig_atomic_t stopWrapped = 0;
-    volatile std::sig_atomic_t styleChanged = 0;
-    volatile std::sig_atomic_t resumed = 0;
     volatile std::sig_atomic_t crashing = 0;
 };
 RescueState rescue;
@@ -66,7 +62,6 @@ extern "C" void onCrashSignal(int signal) {
     int saved = errno;
     if (rescue.armed && !rescue.crashing) {
         rescue.crashing = 1;
-        if (rescue.styleChanged) writeAll(rescue.fd, rescue.styleOff);
         writeAll(rescue.fd, rescue.reset);
         tcsetattr(rescue.fd, TCSANOW, &rescue.modes);
     }
@@ -79,18 +74,6 @@ extern "C" void onCrashSignal(int signal) {
     raise(signal);
 }
 
-extern "C" void onStopSignal(int signal) {
-    int saved = errno;
-    bool styleChanged = rescue.styleChanged != 0;
-    if (styleChanged) writeAll(rescue.fd, rescue.styleOff);
-    // ncurses' handler leaves curses mode, stops the process and, once it
-    // continues, restores the program's terminal modes and the screen.
-    auto inner = rescue.previousStop.sa_handler;
-    if (inner != SIG_DFL && inner != SIG_IGN && inner != nullptr) inner(signal);
-    if (styleChanged) writeAll(rescue.fd, rescue.styleOn);
-    rescue.resumed = 1;
-    errno = saved;
-}
 }  // namespace
 
 void TerminationSignals::install() {
@@ -113,57 +96,24 @@ TerminationSignals::Hold::~Hold() { --holdDepth; }
 
 void TerminationSignals::clear() { receivedSignal = 0; }
 
-void TerminalRescue::arm(int fd, std::string_view resetBytes, std::string_view styleOff, std::string_view styleOn,
-                         const termios& modes) {
+void TerminalRescue::arm(int fd, std::string_view resetBytes, const termios& modes) {
     disarm();
     rescue.fd = fd;
     rescue.reset.assign(resetBytes);
-    rescue.styleOff.assign(styleOff);
-    rescue.styleOn.assign(styleOn);
     rescue.modes = modes;
     rescue.crashing = 0;
-    rescue.styleChanged = 0;
-    rescue.resumed = 0;
     struct sigaction action {};
     action.sa_handler = onCrashSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     for (int i = 0; i < CrashSignalCount; ++i) sigaction(CrashSignals[i], &action, &rescue.previousCrash[i]);
     rescue.armed = 1;
-
-    struct sigaction stop {};
-    if (sigaction(SIGTSTP, nullptr, &stop) != 0) return;
-    if ((stop.sa_flags & SA_SIGINFO) || stop.sa_handler == SIG_DFL || stop.sa_handler == SIG_IGN ||
-        stop.sa_handler == onStopSignal)
-        return;
-    rescue.previousStop = stop;
-    stop.sa_handler = onStopSignal;
-    sigaction(SIGTSTP, &stop, nullptr);
-    rescue.stopWrapped = 1;
 }
 
 void TerminalRescue::disarm() {
-    if (rescue.armed) {
-        rescue.armed = 0;
-        for (int i = 0; i < CrashSignalCount; ++i) sigaction(CrashSignals[i], &rescue.previousCrash[i], nullptr);
-    }
-    if (rescue.stopWrapped) {
-        rescue.stopWrapped = 0;
-        // The wrapped handler belongs to a curses screen that is going away.
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        sigaction(SIGTSTP, &standard, nullptr);
-    }
-    rescue.styleChanged = 0;
-}
-
-void TerminalRescue::setStyleChanged(bool changed) { rescue.styleChanged = changed ? 1 : 0; }
-
-bool TerminalRescue::takeResumed() {
-    if (!rescue.resumed) return false;
-    rescue.resumed = 0;
-    return true;
+    if (!rescue.armed) return;
+    rescue.armed = 0;
+    for (int i = 0; i < CrashSignalCount; ++i) sigaction(CrashSignals[i], &rescue.previousCrash[i], nullptr);
 }
 
 }  // namespace morvale

@@ -70,25 +70,16 @@ public:
 };
 
 // Gives the terminal back when the process dies of SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL or SIGABRT while the full-screen display is up, and keeps the
-// terminal's cursor style right across a Ctrl-Z suspend. The handlers only
+// SIGILL or SIGABRT while the full-screen display is up. The handlers only
 // write(2) bytes prepared beforehand and set the saved terminal modes.
 class TerminalRescue {
 public:
-    // Installs the crash handlers and wraps the SIGTSTP handler in place
-    // (ncurses' own, when there is one). On a crash: styleOff if the cursor
-    // style was changed, then resetBytes go to fd, `modes` are set on fd,
-    // and the signal is raised again with the action it had before. Around
-    // a suspend: styleOff before it and styleOn after the resume, while the
-    // style is changed. Byte strings longer than the fixed storage are cut.
-    static void arm(int fd, std::string_view resetBytes, std::string_view styleOff, std::string_view styleOn,
-                    const termios& modes);
-    // Puts the crash and suspend handlers back; safe when not armed.
+    // Installs the crash handlers. On a crash: resetBytes go to fd, `modes`
+    // are set on fd, and the signal is raised again with the action it had
+    // before. A byte string longer than the fixed storage is cut.
+    static void arm(int fd, std::string_view resetBytes, const termios& modes);
+    // Puts the earlier crash handlers back; safe when not armed.
     static void disarm();
-    // Whether the terminal's cursor style is currently the program's (styleOn sent).
-    static void setStyleChanged(bool changed);
-    // True once after the process was resumed from a suspend.
-    static bool takeResumed();
 };
 
 }  // namespace morvale
