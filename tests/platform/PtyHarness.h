@@ -72,6 +72,7 @@ public:
     PtyChild& operator=(const PtyChild&) = delete;
 
     bool started() const { return pid_ > 0 && master_ >= 0; }
+    pid_t pid() const { return pid_; }
 
     // In the child: one line to the test.
     void report(std::string_view line) {
