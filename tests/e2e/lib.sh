@@ -8,6 +8,8 @@
 # simulated switch a run works on (--simulate=FILE) must end with its
 # protocol-violations count at 0: checked when the run ends (wait_exit) and
 # again for all of them when the script ends, which then fails otherwise.
+# E2E_ROWS (default 25) is the height of the sessions start_morvale starts;
+# e2e_terminal TERM chooses the terminal type they have.
 
 set -u
 
@@ -32,15 +34,27 @@ E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
 E2E_SESSION=t
 E2E_CHECKS=0
 
-# The server reads this when it starts: no status bar (all 25 rows are the
-# pane's) and a terminal type with colours.
-cat >"$WORK/tmux.conf" <<'EOF'
+E2E_ROWS=${E2E_ROWS:-25}
+
+# The server reads this when it starts: no status bar (all rows are the
+# pane's) and the terminal type, by default one with colours.
+e2e_write_conf() {
+    cat >"$WORK/tmux.conf" <<EOF
 set -g status off
-set -g default-terminal "xterm-256color"
+set -g default-terminal "$1"
 set -g escape-time 0
 EOF
+}
+e2e_write_conf xterm-256color
 
 tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@"; }
+
+# e2e_terminal TERM: programs started from now on see TERM (the tmux server
+# starts again with it as its default terminal).
+e2e_terminal() {
+    tm kill-server >/dev/null 2>&1
+    e2e_write_conf "$1"
+}
 
 E2E_SIM_FILES=()   # the state files of this script's runs
 E2E_SIM_FILE=      # ... of the latest run
@@ -121,9 +135,9 @@ note_simulated_switch() {
 }
 
 # start_morvale ARG...: starts morvale ARG... in $WORK in a fresh session of
-# exactly 80 x 25; the exit status goes to $WORK/status. The pane's shell
-# stays (sleeping) after the program ends, so that what the program wrote
-# last can still be read.
+# exactly 80 x $E2E_ROWS; the exit status goes to $WORK/status. The pane's
+# shell stays (sleeping) after the program ends, so that what the program
+# wrote last can still be read.
 start_morvale() {
     tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
     note_simulated_switch "$@"
@@ -135,7 +149,7 @@ start_morvale() {
     local a
     for a in "$@"; do cmd+=" $(printf %q "$a")"; done
     cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; exec sleep 100000"
-    tm new-session -d -x 80 -y 25 -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
+    tm new-session -d -x 80 -y "$E2E_ROWS" -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
     # Everything the program writes to the terminal also goes to pane.log, so
     # a brief status message is not missed when a poll comes late (a loaded
     # machine).
@@ -144,7 +158,7 @@ start_morvale() {
     tm pipe-pane -t "$E2E_SESSION" -o "cat >> $w/pane.log"
     local size
     size=$(tm display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
-    [ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+    [ "$size" = "80x$E2E_ROWS" ] || fail "pane is $size, not 80x$E2E_ROWS"
 }
 
 # assert_terminal_restored: after the program ended, the terminal modes are
@@ -306,9 +320,12 @@ highlighted_text() {
         t = $6; sub(/ +$/, "", t); if (t != "") print $1, $2, t }'
 }
 
-# status_text: the text on row 25 in blinking status colours.
+# The row the status line shows on: 25, or the last row of a shorter terminal.
+status_row() { echo $((E2E_ROWS < 25 ? E2E_ROWS : 25)); }
+
+# status_text: the text on the status row in blinking status colours.
 status_text() {
-    attribute_runs | awk -F'|' '$1 == 25 && $4 == "7" && $5 == "1" { t = t $6 } END { print t }'
+    attribute_runs | awk -F'|' -v r="$(status_row)" '$1 == r && $4 == "7" && $5 == "1" { t = t $6 } END { print t }'
 }
 
 # assert_highlighted TEXT [ROW COL]: the one highlighted item is TEXT (at
@@ -375,16 +392,16 @@ leave_main_menu() {
     send Enter
 }
 
-# wait_status TEXT [TIMEOUT]: waits for TEXT in status colours on row 25,
-# centred as the program centres it. Messages stay up for one second or
-# more; a poll takes a few tens of milliseconds.
+# wait_status TEXT [TIMEOUT]: waits for TEXT in status colours on the
+# status row, centred as the program centres it. Messages stay up for one
+# second or more; a poll takes a few tens of milliseconds.
 wait_status() {
     local text=$1 timeout=${2:-15}
     local col=$(( (80 - ${#1}) / 2 ))
     local deadline=$((SECONDS + timeout)) got
     while :; do
         # One capture per poll: the status run's column and text together.
-        got=$(attribute_runs | awk -F'|' '$1 == 25 && $4 == "7" && $5 == "1" {
+        got=$(attribute_runs | awk -F'|' -v r="$(status_row)" '$1 == r && $4 == "7" && $5 == "1" {
                 if (c == "") c = $2; t = t $6 } END { print c "|" t }')
         if [ "$got" = "$col|$text" ]; then
             pass "status line shows '$text' at column $col"
@@ -395,7 +412,7 @@ wait_status() {
             pass "status line showed '$text' (seen in the terminal output)"
             return 0
         fi
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for status '$text' (row 25 is '$(screen_row 25)')"
+        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for status '$text' (row $(status_row) is '$(screen_row "$(status_row)")')"
         sleep 0.05
     done
 }
