@@ -483,7 +483,8 @@ bool TerminalConsole::keyAvailable() {
     using Clock = std::chrono::steady_clock;
     int timeoutMs = -1;  // idle: asleep until something happens
     if (t.decoder.pending()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.escapeDeadline - Clock::now()).count();
+        // Rounded up, so the wait never ends just short of the deadline.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(t.escapeDeadline - Clock::now()).count();
         timeoutMs = static_cast<int>(std::max<long long>(left, 0));
     }
     const Impl::Wake wake = t.waitForInput(timeoutMs);
