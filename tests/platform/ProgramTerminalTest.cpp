@@ -68,21 +68,12 @@ pid_t programPid(pid_t shell) {
     return 0;
 }
 
-bool cursorVisible(const std::string& out) {
-    size_t shown = out.rfind("\x1b[?25h"), hidden = out.rfind("\x1b[?25l");
-    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
-}
-
-// xterm-256color: the normal screen back, the cursor visible, and its style
-// the terminal's default (the user's own) after the normal cursor string,
-// never the description's fixed "reset" style.
+// xterm-256color: the normal screen back, the cursor visible and its style
+// the user's own.
 void expectTerminalGivenBack(const std::string& out) {
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << "the normal screen";
-    EXPECT_TRUE(cursorVisible(out)) << "a visible cursor";
-    size_t style = out.rfind("\x1b[0 q"), normal = out.rfind("\x1b[?25h");
-    EXPECT_TRUE(style != std::string::npos && (normal == std::string::npos || style > normal))
-        << "the default cursor style after the normal cursor";
-    EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos) << "a fixed cursor style";
+    EXPECT_TRUE(cursorLeftVisible(out)) << "a visible cursor";
+    EXPECT_TRUE(cursorStyleGivenBack(out)) << out;
 }
 
 void writeSwitch(const std::string& path, uint32_t busyPolls = 1) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -169,5 +170,25 @@ private:
     std::string output_, reports_;
     size_t mark_ = 0;
 };
+
+// Whether the last cursor visibility the terminal was told is "visible".
+inline bool cursorLeftVisible(const std::string& out) {
+    size_t shown = out.rfind("\x1b[?25h"), hidden = out.rfind("\x1b[?25l");
+    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
+}
+
+// Whether the cursor style was last set to the terminal's default (the
+// user's own, DECSCUSR 0) after the normal cursor came back: xterm's normal
+// cursor string stops the blinking, and its "reset" string (2) is one fixed
+// style, not the user's.
+inline bool cursorStyleGivenBack(const std::string& out) {
+    static const std::regex style("\x1b\\[[0-9]+ q");
+    size_t last = std::string::npos;
+    for (std::sregex_iterator m(out.begin(), out.end(), style), end; m != end; ++m)
+        last = static_cast<size_t>(m->position());
+    size_t normalCursor = out.rfind("\x1b[?25h");
+    return last != std::string::npos && out.compare(last, 5, "\x1b[0 q") == 0 &&
+           (normalCursor == std::string::npos || last > normalCursor);
+}
 
 }  // namespace morvale::testing

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,26 +17,6 @@ namespace morvale::testing {
 namespace {
 
 const char* const RestoreScreen = "\x1b[?1049l";  // xterm's rmcup: back to the shell's screen
-
-// Whether the last cursor visibility the terminal was told is "visible".
-bool cursorLeftVisible(const std::string& out) {
-    size_t shown = out.rfind("\x1b[?25h"), hidden = out.rfind("\x1b[?25l");
-    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
-}
-
-// Whether the cursor style was last set to the terminal's default (the
-// user's own, DECSCUSR 0) after the normal cursor came back: xterm's normal
-// cursor string stops the blinking, and its "reset" string (2) is one fixed
-// style, not the user's.
-bool cursorStyleGivenBack(const std::string& out) {
-    static const std::regex style("\x1b\\[[0-9]+ q");
-    size_t last = std::string::npos;
-    for (std::sregex_iterator m(out.begin(), out.end(), style), end; m != end; ++m)
-        last = static_cast<size_t>(m->position());
-    size_t normalCursor = out.rfind("\x1b[?25h");
-    return last != std::string::npos && out.compare(last, 5, "\x1b[0 q") == 0 &&
-           (normalCursor == std::string::npos || last > normalCursor);
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool SanitizerOwnsFaults = true;
