@@ -1,6 +1,5 @@
 #include "platform/Clock.h"
 
-#include <cerrno>
 #include <ctime>
 
 namespace morvale {
