@@ -22,11 +22,12 @@ Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& error
       probe(link, errors),
       console_(console),
       errors_(errors) {
+    // What the screen shows of an operation is kept before it is shown.
     link.port.beforeWait = [this] {
-        console_.flush();
         if (operationEnded) operationEnded();
+        console_.flush();
     };
-    engine.beforeKeyWait = [this] {
+    engine.beforeUserSees = [this] {
         if (operationEnded) operationEnded();
     };
     bindCallbacks();

@@ -56,9 +56,9 @@ public:
     HelpViewer help;
     SwitchProbe probe;
 
-    // Run whenever an operation may have ended: before every timed wait (an
-    // outcome on the status line) and every wait for a key. main keeps the
-    // simulated switch's state file there.
+    // Run whenever an operation may have ended, before the terminal shows
+    // it: before every timed wait, every status message and every wait for a
+    // key. main keeps the simulated switch's state file there.
     std::function<void()> operationEnded;
 
     // Where the help file is looked for, first one there wins (helpFileLocations).

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     bool keyAvailable() override;
     uint8_t readKey() override;
     void writeText(std::string_view text) override;
+    // What a terminal would show changes only here; a test may watch it.
+    void flush() override {
+        if (onFlush) onFlush();
+    }
+    std::function<void()> onFlush;
 
     // Every message written on row 25 in blinking text (the status line), in
     // order, so a test can see messages that were shown and cleared again.

@@ -134,6 +134,7 @@ void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
     console_.writeText(message);
     placeCursorOnSelection(screen);
     setHighlightColors();
+    if (beforeUserSees) beforeUserSees();
     console_.flush();
 }
 

@@ -53,11 +53,13 @@ public:
 
     // Bound at start-up: the settings refresh run at every screen start, the
     // Port Configuration page shown (for its row-start rule), and the hook
-    // before every wait for a key.
+    // run whenever the user is about to see where an operation stands.
     std::function<void()> refreshSettings;
     std::function<uint8_t()> portPage;
-    // Run each time the engine starts waiting for a key: whatever a key started has ended then.
-    std::function<void()> beforeKeyWait;
+    // Run before each wait for a key (whatever a key started has ended then)
+    // and before a status message reaches the terminal (an outcome is shown
+    // only once it holds).
+    std::function<void()> beforeUserSees;
 
     ModelInfo& model() { return model_; }
     Console& console() { return console_; }

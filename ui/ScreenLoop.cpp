@@ -34,7 +34,7 @@ std::string ScreenEngine::titlePrefix() const {
 }
 
 uint8_t ScreenEngine::waitKey() {
-    if (beforeKeyWait) beforeKeyWait();
+    if (beforeUserSees) beforeUserSees();
     while (!console_.keyAvailable()) {
     }
     return console_.readKey();

@@ -33,5 +33,24 @@ TEST(OperationEnded, AnApplyIsSeenBeforeTheNextKeyIsRead) {
     EXPECT_EQ(applied->keysLeft, 1u) << "seen while Esc was still unread";
 }
 
+TEST(OperationEnded, AnOutcomeReachesTheTerminalOnlyOnceItIsKept) {
+    TempDir dir;
+    Rig r(factoryFreshSwitch(16));
+    bool keptApplied = false;  // what the hook last kept holds the APPLY
+    r.app.operationEnded = [&] {
+        const SimState s = r.sim.state();
+        keptApplied = ((*s.buses[0])[0x00] & 0x10) == 0 && ((*s.buses[1])[0x00] & 0x10) == 0;
+    };
+    std::vector<bool> keptWhenOkSent;
+    r.console.onFlush = [&] {
+        if (r.row(25).find("OK !") != std::string::npos) keptWhenOkSent.push_back(keptApplied);
+    };
+    ASSERT_TRUE(r.start());
+    r.console.pushKeys("\r \t\r\x1b");
+    r.runMainMenu();
+    ASSERT_FALSE(keptWhenOkSent.empty()) << "\"OK !\" never reached the terminal";
+    EXPECT_TRUE(keptWhenOkSent.front()) << "\"OK !\" was sent before the APPLY was kept";
+}
+
 }  // namespace
 }  // namespace morvale::testing
