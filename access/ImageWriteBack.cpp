@@ -1,13 +1,9 @@
 #include "access/ImageWriteBack.h"
 
-#include "settings/vlan/VlanStore.h"
-
 namespace morvale {
 
 namespace {
 constexpr unsigned ChecksumAddress = 0x5E;
-constexpr unsigned VlanStoreBytes = 0x40;
-constexpr uint8_t VlanBus = 3;
 }  // namespace
 
 uint8_t ImageWriteBack::updateChecksums() { return updateChecksums(link_.images.ConfigImage); }
@@ -79,10 +75,7 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
         if (readBack[chip] != written[chip]) failed = 1;
     }
 
-    if (vlanStore_.probeVlanEeprom()) {
-        port.selectBus(VlanBus);
-        for (unsigned address = 0; address < VlanStoreBytes; ++address) bus.eepromWriteByte(address, 0);
-    }
+    vlanEeprom_.eraseVlanEeprom();
 
     // The image follows the switch only when every chip took its defaults.
     if (!failed)

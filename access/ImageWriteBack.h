@@ -5,12 +5,21 @@
 
 namespace morvale {
 
-class VlanStore;
+// The VLAN definitions' store as the full write-back sees it: the factory
+// defaults leave the VLAN EEPROM, when one answers on its bus, empty.
+class VlanEepromEraser {
+public:
+    // Probes for the VLAN EEPROM and zeroes its list when it answers.
+    virtual void eraseVlanEeprom() = 0;
+
+protected:
+    ~VlanEepromEraser() = default;
+};
 
 // Checksum renewal and verification, and the full write-back of the defaults.
 class ImageWriteBack {
 public:
-    ImageWriteBack(SwitchLink& link, VlanStore& vlanStore) : link_(link), vlanStore_(vlanStore) {}
+    ImageWriteBack(SwitchLink& link, VlanEepromEraser& vlanEeprom) : link_(link), vlanEeprom_(vlanEeprom) {}
 
     // Renews offset 0x5E of every chip from what the EEPROM holds, in the
     // chip and in `image`; 1 when every chip then sums to 0 and its bytes
@@ -30,7 +39,7 @@ public:
 
 private:
     SwitchLink& link_;
-    VlanStore& vlanStore_;
+    VlanEepromEraser& vlanEeprom_;
 };
 
 }  // namespace morvale

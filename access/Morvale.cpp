@@ -10,7 +10,7 @@ namespace morvale {
 Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& errors)
     : link(io, clock),
       engine(console, catalogue, link),
-      vlanStore(link, catalogue),
+      vlanStore(link),
       writeBack(link, vlanStore),
       trunks(engine, writeBack, vlanStore),
       ports(engine, writeBack),

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "access/ImageWriteBack.h"
-#include "access/Resets.h"
+#include "settings/system/Resets.h"
 #include "access/SwitchLink.h"
 #include "access/SwitchProbe.h"
 #include "platform/Console.h"
@@ -15,7 +15,7 @@
 #include "settings/system/StaticMacSettings.h"
 #include "settings/system/SystemSettings.h"
 #include "settings/vlan/VlanSettings.h"
-#include "settings/vlan/VlanStore.h"
+#include "settings/VlanStore.h"
 #include "ui/HelpViewer.h"
 #include "ui/ScreenCatalogue.h"
 #include "ui/ScreenEngine.h"

@@ -3,8 +3,8 @@
 #include "fuzz/FuzzFiles.h"
 #include "platform/Clock.h"
 #include "platform/PacedPort.h"
+#include "settings/VlanStore.h"
 #include "sim/SimSwitch.h"
-#include "settings/vlan/VlanStore.h"
 
 using namespace morvale;
 
@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PacedPort port(sim, clock);  // the absent VLAN EEPROM's write polls until the clock says
     SwitchLink link(port, clock);
     link.images.lastChip = static_cast<uint8_t>(ports / 8 - 1);
-    ScreenCatalogue catalogue;
-    VlanStore store(link, catalogue);
+    VlanStore store(link);
     store.loadVlanTable();
     for (const auto& row : store.VlanTable)
         for (int port = ports; port < 32; ++port)

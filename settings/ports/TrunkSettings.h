@@ -3,20 +3,19 @@
 #include <cstdint>
 
 #include "access/ImageWriteBack.h"
-#include "settings/vlan/VlanStore.h"
+#include "settings/TrunkFlags.h"
+#include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
 
 // The Trunk Port Assignment screen and the forwarding-mask rebuild that
-// trunking implies.
-class TrunkSettings {
+// trunking implies. It keeps the trunk flags, which it loads from the switch
+// and sets on APPLY.
+class TrunkSettings : public TrunkFlags {
 public:
     TrunkSettings(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& vlanStore)
         : engine_(engine), writeBack_(writeBack), vlanStore_(vlanStore) {}
-
-    std::array<uint8_t, 32> trunkMember{};  // per port index: 1 = trunk member
-    uint8_t trunkActive = 0;
 
     void fillTrunkScreen();
     void applyTrunk(Screen& screen, const char* direction);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "access/ImageWriteBack.h"
-#include "settings/ports/TrunkSettings.h"
+#include "settings/TrunkFlags.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -21,7 +21,7 @@ struct CompactResult {
 // The Static MAC Address screen: up to 20 MAC addresses bound to ports.
 class StaticMacSettings {
 public:
-    StaticMacSettings(ScreenEngine& engine, ImageWriteBack& writeBack, TrunkSettings& trunks)
+    StaticMacSettings(ScreenEngine& engine, ImageWriteBack& writeBack, const TrunkFlags& trunks)
         : engine_(engine), writeBack_(writeBack), trunks_(trunks) {}
 
     std::array<StaticMacEntry, 20> StaticMacTable{};
@@ -34,7 +34,7 @@ public:
 private:
     ScreenEngine& engine_;
     ImageWriteBack& writeBack_;
-    TrunkSettings& trunks_;
+    const TrunkFlags& trunks_;
 };
 
 }  // namespace morvale

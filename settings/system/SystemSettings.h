@@ -1,9 +1,9 @@
 #pragma once
 #include "access/ImageWriteBack.h"
+#include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
 #include "settings/system/StaticMacSettings.h"
-#include "settings/vlan/VlanStore.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {

@@ -9,6 +9,11 @@ constexpr int VlanIdItem = 0;
 constexpr int CellsPerRow = 8;
 }  // namespace
 
+VlanSettings::VlanSettings(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& store, const TrunkFlags& trunks)
+    : engine_(engine), writeBack_(writeBack), store_(store), trunks_(trunks) {
+    store_.tableLoaded = [this] { putRow(engine_.catalogue().vlanMapping); };
+}
+
 int VlanSettings::portCount() const { return std::min(engine_.link().ports(), 32); }
 
 void VlanSettings::saveCells(Screen& screen) {

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "access/ImageWriteBack.h"
-#include "settings/ports/TrunkSettings.h"
-#include "settings/vlan/VlanStore.h"
+#include "settings/TrunkFlags.h"
+#include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -12,8 +12,10 @@ namespace morvale {
 // that turns the table into forwarding masks (VlanApply.cpp).
 class VlanSettings {
 public:
-    VlanSettings(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& store, TrunkSettings& trunks)
-        : engine_(engine), writeBack_(writeBack), store_(store), trunks_(trunks) {}
+    // Puts every load of the table on the screen's cells.
+    VlanSettings(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& store, const TrunkFlags& trunks);
+    VlanSettings(const VlanSettings&) = delete;
+    VlanSettings& operator=(const VlanSettings&) = delete;
 
     void vlanCellCallback(Screen& screen, const char* direction);
     void vlanCellToggled(Screen& screen);
@@ -34,7 +36,7 @@ private:
     ScreenEngine& engine_;
     ImageWriteBack& writeBack_;
     VlanStore& store_;
-    TrunkSettings& trunks_;
+    const TrunkFlags& trunks_;
 };
 
 }  // namespace morvale

@@ -1,11 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "access/ImageWriteBack.h"
 #include "access/SwitchLink.h"
-#include "ui/ScreenCatalogue.h"
 
 namespace morvale {
 
@@ -25,9 +26,9 @@ int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries);
 // The VLAN definitions and their store: the VLAN EEPROM on bus 3 when one
 // answers there, otherwise the VLAN file in the current directory, chosen
 // afresh at every access.
-class VlanStore {
+class VlanStore : public VlanEepromEraser {
 public:
-    VlanStore(SwitchLink& link, ScreenCatalogue& catalogue) : link_(link), catalogue_(catalogue) {}
+    explicit VlanStore(SwitchLink& link) : link_(link) {}
 
     VlanRows VlanTable{};
     uint8_t currentVlan = 0;
@@ -44,7 +45,14 @@ public:
     // file is replaced in one step, so it never passes through an empty
     // store. False when the VLAN file could not be written.
     bool rewriteVlanStore(const VlanRows& table, int8_t last);
+    // Rebuilds the table from the store, with VLAN 1 current, and then runs
+    // `tableLoaded`.
     void loadVlanTable();
+    // Run at the end of every load: the owner of the screen that shows the
+    // table (VLAN Mapping) puts VLAN 1 on its cells there, without drawing.
+    std::function<void()> tableLoaded;
+
+    void eraseVlanEeprom() override;
 
     // Start-up check of the VLAN file, made before the switch is touched: when
     // there is one, it must be a regular file (or a link to one) of bounded
@@ -63,7 +71,6 @@ private:
     bool writeVlanFile(const VlanRows* table, int last);
 
     SwitchLink& link_;
-    ScreenCatalogue& catalogue_;
 };
 
 }  // namespace morvale

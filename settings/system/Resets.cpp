@@ -1,4 +1,4 @@
-#include "access/Resets.h"
+#include "settings/system/Resets.h"
 
 #include "platform/Termination.h"
 

@@ -1,4 +1,4 @@
-#include "settings/vlan/VlanStore.h"
+#include "settings/VlanStore.h"
 
 #include <unistd.h>
 
@@ -221,10 +221,11 @@ void VlanStore::loadVlanTable() {
         n = 0;
     }
     lastVlan = static_cast<uint8_t>(n > 0 ? n - 1 : 0);
+    if (tableLoaded) tableLoaded();
+}
 
-    Screen& screen = catalogue_.vlanMapping;
-    screen.items[0].value.text = "[ 1]";
-    for (int i = 0; i < ports; ++i) setCheck(screen.items[i + 1], VlanTable[0][i] == 1);
+void VlanStore::eraseVlanEeprom() {
+    if (probeVlanEeprom()) writeVlanEeprom(nullptr, -1);
 }
 
 }  // namespace morvale

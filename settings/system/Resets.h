@@ -2,8 +2,8 @@
 #include <functional>
 
 #include "access/ImageWriteBack.h"
+#include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
-#include "settings/vlan/VlanStore.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
