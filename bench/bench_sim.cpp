@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "access/Morvale.h"
 #include "access/SwitchLink.h"
+#include "app/Morvale.h"
 #include "platform/Clock.h"
 #include "platform/MemoryConsole.h"
 #include "sim/SimSwitch.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "access/DefaultsFile.h"
-#include "access/Morvale.h"
+#include "app/Morvale.h"
 #include "fuzz/FuzzFiles.h"
 #include "platform/Clock.h"
 #include "platform/MemoryConsole.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "access/Morvale.h"
+#include "app/Morvale.h"
 #include "platform/Clock.h"
 #include "platform/MemoryConsole.h"
 #include "platform/PacedPort.h"

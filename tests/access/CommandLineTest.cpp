@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "access/CommandLine.h"
+#include "app/CommandLine.h"
 
 namespace morvale {
 namespace {

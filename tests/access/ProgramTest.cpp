@@ -11,7 +11,7 @@
 
 #include "Fixture.h"
 #include "platform/PtyHarness.h"
-#include "access/CommandLine.h"
+#include "app/CommandLine.h"
 #include "sim/SimState.h"
 
 #ifdef MORVALE_BINARY

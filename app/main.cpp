@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "access/CommandLine.h"
-#include "access/Morvale.h"
+#include "app/CommandLine.h"
+#include "app/Morvale.h"
 #include "platform/Clock.h"
 #include "platform/PpdevPort.h"
 #include "platform/Privileges.h"

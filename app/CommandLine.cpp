@@ -1,4 +1,4 @@
-#include "access/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <climits>
 #include <string_view>

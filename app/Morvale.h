@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "access/ImageWriteBack.h"
-#include "settings/system/Resets.h"
 #include "access/SwitchLink.h"
 #include "access/SwitchProbe.h"
 #include "platform/Console.h"
+#include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
+#include "settings/system/Resets.h"
 #include "settings/system/StaticMacSettings.h"
 #include "settings/system/SystemSettings.h"
 #include "settings/vlan/VlanSettings.h"
-#include "settings/VlanStore.h"
 #include "ui/HelpViewer.h"
 #include "ui/ScreenCatalogue.h"
 #include "ui/ScreenEngine.h"

@@ -1,4 +1,4 @@
-#include "access/Morvale.h"
+#include "app/Morvale.h"
 
 #include "access/DefaultsFile.h"
 #include "platform/PpdevPort.h"
