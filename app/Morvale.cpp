@@ -9,6 +9,7 @@ namespace morvale {
 
 Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& errors)
     : link(io, clock),
+      catalogue(screenCallbacks()),
       engine(console, catalogue, link),
       vlanStore(link),
       writeBack(link, vlanStore),
@@ -22,6 +23,8 @@ Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& error
       probe(link, errors),
       console_(console),
       errors_(errors) {
+    engine.refreshSettings = [this] { system.refreshSettings(); };
+    engine.portPage = [this] { return ports.portPage; };
     // What the screen shows of an operation is kept before it is shown.
     link.port.beforeWait = [this] {
         if (operationEnded) operationEnded();
@@ -30,49 +33,33 @@ Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& error
     engine.beforeUserSees = [this] {
         if (operationEnded) operationEnded();
     };
-    bindCallbacks();
 }
 
-void Morvale::bindCallbacks() {
-    engine.refreshSettings = [this] { system.refreshSettings(); };
-    engine.portPage = [this] { return ports.portPage; };
-
+// The catalogue is built before the subsystems whose routines its items
+// call; the callbacks only keep their owners' addresses until a key runs them.
+ScreenCallbacks Morvale::screenCallbacks() {
     auto bind = [](auto* owner, auto method) -> ItemCallback {
         return [owner, method](Screen& screen, const char* direction) { (owner->*method)(screen, direction); };
     };
-    ScreenCatalogue& c = catalogue;
-
-    c.systemConfig.items[SystemConfigItem::AgingControl].callback = bind(&system, &SystemSettings::agingChoiceChanged);
-    c.systemConfig.items[SystemConfigItem::Apply].callback = bind(&system, &SystemSettings::applySystemConfig);
-
-    // Trunk Port Assignment: APPLY is item 8 in the built record.
-    c.trunkPorts.items[8].callback = bind(&trunks, &TrunkSettings::applyTrunk);
-
-    // Port Configuration: three row headers, their cells and the buttons.
-    for (int i = 0; i <= 20; ++i) {
-        bool header = i == 0 || i == 9 || i == 18;
-        c.portConfig.items[i].callback = header ? bind(&ports, &PortSettings::portRowHeaderChanged)
-                                                : bind(&ports, &PortSettings::portCellChanged);
-    }
-    c.portConfig.items[21].callback = bind(&ports, &PortSettings::portPageTurn);
-    c.portConfig.items[22].callback = bind(&ports, &PortSettings::portPageTurn);
-    c.portConfig.items[23].callback = bind(&ports, &PortSettings::applyPortConfig);
-
-    for (int p = 1; p <= 32; ++p) c.vlanMapping.items[p].callback = bind(&vlans, &VlanSettings::vlanCellCallback);
-    c.vlanMapping.items[33].callback = bind(&vlans, &VlanSettings::previousVlan);
-    c.vlanMapping.items[34].callback = bind(&vlans, &VlanSettings::nextVlan);
-    c.vlanMapping.items[35].callback = bind(&vlans, &VlanSettings::applyVlans);
-
-    for (int i = 0; i < 40; ++i) c.staticMac.items[i].callback = bind(&staticMac, &StaticMacSettings::staticMacFieldMove);
-    c.staticMac.items[40].callback = bind(&staticMac, &StaticMacSettings::applyStaticMac);
-
-    c.factoryReset.items[1].callback = bind(&resets, &Resets::factoryReset);
-    c.systemReset.items[1].callback = [this](Screen& screen, const char* direction) {
-        resets.systemReset(screen, direction);
+    return {
+        .agingChoiceChanged = bind(&system, &SystemSettings::agingChoiceChanged),
+        .applySystemConfig = bind(&system, &SystemSettings::applySystemConfig),
+        .applyTrunk = bind(&trunks, &TrunkSettings::applyTrunk),
+        .portRowHeaderChanged = bind(&ports, &PortSettings::portRowHeaderChanged),
+        .portCellChanged = bind(&ports, &PortSettings::portCellChanged),
+        .portPageTurn = bind(&ports, &PortSettings::portPageTurn),
+        .applyPortConfig = bind(&ports, &PortSettings::applyPortConfig),
+        .vlanCellCallback = bind(&vlans, &VlanSettings::vlanCellCallback),
+        .previousVlan = bind(&vlans, &VlanSettings::previousVlan),
+        .nextVlan = bind(&vlans, &VlanSettings::nextVlan),
+        .applyVlans = bind(&vlans, &VlanSettings::applyVlans),
+        .staticMacFieldMove = bind(&staticMac, &StaticMacSettings::staticMacFieldMove),
+        .applyStaticMac = bind(&staticMac, &StaticMacSettings::applyStaticMac),
+        .factoryReset = bind(&resets, &Resets::factoryReset),
+        .systemReset = bind(&resets, &Resets::systemReset),
+        .helpPrevPage = bind(&help, &HelpViewer::helpPrevPage),
+        .helpNextPage = bind(&help, &HelpViewer::helpNextPage),
     };
-
-    c.help.items[0].callback = bind(&help, &HelpViewer::helpPrevPage);
-    c.help.items[1].callback = bind(&help, &HelpViewer::helpNextPage);
 }
 
 bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {

@@ -65,7 +65,7 @@ public:
     std::vector<std::string> helpFiles{HelpFileName};
 
 private:
-    void bindCallbacks();
+    ScreenCallbacks screenCallbacks();
 
     Console& console_;
     std::ostream& errors_;

@@ -24,17 +24,18 @@ constexpr ModelLimits Limits[4] = {
 
 constexpr const char* HardwareVersions[8] = {"A1.0", "A2.0", "A3.0", "A4.0", "B1.0", "B2.0", "B3.0", "B4.0"};
 
+// A button of the built record moved to `fromEnd` items before the end of
+// the shortened list, over the item there: it takes the button's value cell,
+// type and callback, and shows no label. On Port Configuration the item also
+// loses its label text and its SkipFlag.
 struct Button {
-    int fromEnd;  // item index = itemCount - fromEnd
-    int col;
-    const char* text;
-    ItemType type;
-    ItemCallback callback;
+    int builtItem;
+    int fromEnd;
 };
 
-// Writes the buttons over the items at the new end of a shortened list.
-void placeButtons(Screen& screen, const std::vector<Button>& buttons, bool clearLabelText) {
+void moveButtons(Screen& screen, const std::vector<Button>& buttons, bool clearLabelText) {
     for (const Button& b : buttons) {
+        const ScreenItem built = screen.items[size_t(b.builtItem)];
         ScreenItem& item = screen.items[size_t(screen.itemCount - b.fromEnd)];
         item.label.row = NotDrawn;
         item.label.col = NotDrawn;
@@ -43,12 +44,12 @@ void placeButtons(Screen& screen, const std::vector<Button>& buttons, bool clear
             item.flags &= static_cast<uint16_t>(~SkipFlag);
         }
         item.submenu = nullptr;
-        item.value = TextCell{24, static_cast<int8_t>(b.col), b.text};
-        item.type = b.type;
+        item.value = built.value;
+        item.type = built.type;
         item.options = nullptr;
         item.params = nullptr;
         item.optionIndex = 0;
-        item.callback = b.callback;
+        item.callback = built.callback;
     }
 }
 
@@ -63,41 +64,30 @@ void setupForModel(ScreenEngine& engine, uint8_t& maxVlans) {
     model.fullDuplexSense = link.port.readAuxStatus() ? 1 : 0;
     const ModelLimits& limits = Limits[model.lastChip];
 
-    c.vlanMapping.items[0].label.text = limits.vlanIdLabel;
+    c.vlanMapping.items[VlanMappingItem::VlanId].label.text = limits.vlanIdLabel;
     maxVlans = limits.maxVlans;
     c.portNumber.maximum = limits.portMaximum;
-
-    // The buttons' callbacks as bound on the built records, taken before
-    // the shorter lists write over those items.
-    const ItemCallback vlanPrevious = c.vlanMapping.items[33].callback;
-    const ItemCallback vlanNext = c.vlanMapping.items[34].callback;
-    const ItemCallback vlanApply = c.vlanMapping.items[35].callback;
-    const ItemCallback trunkApply = c.trunkPorts.items[8].callback;
-    const ItemCallback portPrevious = c.portConfig.items[21].callback;
-    const ItemCallback portNext = c.portConfig.items[22].callback;
-    const ItemCallback portApply = c.portConfig.items[23].callback;
 
     c.trunkPorts.itemCount = limits.trunkItems;
     c.vlanMapping.itemCount = limits.vlanItems;
     c.portConfig.itemCount = limits.portItems[model.fullDuplexSense];
     model.savedPortItemCount = c.portConfig.itemCount;
 
-    placeButtons(c.vlanMapping,
-                 {{4, 30, "PREVIOUS", ItemType::PrevPage, vlanPrevious},
-                  {3, 40, "NEXT", ItemType::NextPage, vlanNext},
-                  {2, 50, "APPLY", ItemType::Action, vlanApply},
-                  {1, 60, "EXIT", ItemType::Exit, nullptr}},
-                 false);
-    placeButtons(c.trunkPorts,
-                 {{2, 50, "APPLY", ItemType::Action, trunkApply}, {1, 60, "EXIT", ItemType::Exit, nullptr}}, false);
+    // Every button lands before the built items that are still to move, so
+    // none is overwritten before it is moved.
+    moveButtons(c.vlanMapping,
+                {{VlanMappingItem::Previous, 4}, {VlanMappingItem::Next, 3}, {VlanMappingItem::Apply, 2},
+                 {VlanMappingItem::Exit, 1}},
+                false);
+    moveButtons(c.trunkPorts, {{TrunkItem::Apply, 2}, {TrunkItem::Exit, 1}}, false);
     std::vector<Button> portButtons;
     if (model.lastChip > 0) {
-        portButtons.push_back({4, 30, "PREPAGE", ItemType::PrevPage, portPrevious});
-        portButtons.push_back({3, 40, "NEXTPAGE", ItemType::NextPage, portNext});
+        portButtons.push_back({PortConfigItem::PreviousPage, 4});
+        portButtons.push_back({PortConfigItem::NextPage, 3});
     }
-    portButtons.push_back({2, 50, "APPLY", ItemType::Action, portApply});
-    portButtons.push_back({1, 60, "EXIT", ItemType::Exit, nullptr});
-    placeButtons(c.portConfig, portButtons, true);
+    portButtons.push_back({PortConfigItem::Apply, 2});
+    portButtons.push_back({PortConfigItem::Exit, 1});
+    moveButtons(c.portConfig, portButtons, true);
 
     // Hardware version from chip 0's EEPROM itself, not from the image.
     link.port.selectBus(0);

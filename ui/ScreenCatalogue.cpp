@@ -14,10 +14,11 @@ TextCell cell(int row, int col, std::string text = {}) {
 TextCell none() { return TextCell{}; }
 
 // A value-only item: a menu entry or a button.
-ScreenItem button(int row, int col, const char* text, ItemType type) {
+ScreenItem button(int row, int col, const char* text, ItemType type, ItemCallback callback = {}) {
     ScreenItem item;
     item.value = cell(row, col, text);
     item.type = type;
+    item.callback = std::move(callback);
     return item;
 }
 
@@ -28,21 +29,24 @@ ScreenItem text(int row, int col, std::string label) {
     return item;
 }
 
-ScreenItem choice(TextCell label, int row, int col, const OptionList& options) {
+ScreenItem choice(TextCell label, int row, int col, const OptionList& options, ItemCallback callback = {}) {
     ScreenItem item;
     item.label = std::move(label);
     item.value = cell(row, col, options[0]);
     item.type = ItemType::Choice;
     item.options = &options;
+    item.callback = std::move(callback);
     return item;
 }
 
-ScreenItem field(TextCell label, int row, int col, const char* value, ItemType type, const FieldParams& params) {
+ScreenItem field(TextCell label, int row, int col, const char* value, ItemType type, const FieldParams& params,
+                 ItemCallback callback = {}) {
     ScreenItem item;
     item.label = std::move(label);
     item.value = cell(row, col, value);
     item.type = type;
     item.params = &params;
+    item.callback = std::move(callback);
     return item;
 }
 
@@ -58,7 +62,7 @@ constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
 
 }  // namespace
 
-ScreenCatalogue::ScreenCatalogue()
+ScreenCatalogue::ScreenCatalogue(const ScreenCallbacks& callbacks)
     : checkCell{CheckOff, CheckOn},
       aging{"<Disable>", "<Enable >"},
       agingTime{"1", "5", "1"},
@@ -84,9 +88,9 @@ ScreenCatalogue::ScreenCatalogue()
     // System Configuration.
     {
         std::vector<ScreenItem> items;
-        items.push_back(choice(cell(7, 15, "Aging Control :"), 7, 50, aging));
+        items.push_back(choice(cell(7, 15, "Aging Control :"), 7, 50, aging, callbacks.agingChoiceChanged));
         items.push_back(field(cell(8, 15, "Aging Time (1 - 5 min) :"), 8, 50, "[5 ]", ItemType::DecimalField, agingTime));
-        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action, callbacks.applySystemConfig));
         items.push_back(button(24, 60, "EXIT", ItemType::Exit));
         items.push_back(text(5, 15, "Software Version :  "));
         items.push_back(text(5, 50, "1.01"));
@@ -104,7 +108,7 @@ ScreenCatalogue::ScreenCatalogue()
             std::snprintf(label, sizeof label, "Trunk %d -- Port %2d, %2d, %2d, %2d ", t, p, p + 1, p + 2, p + 3);
             items.push_back(choice(cell(4 + 2 * t, 26, label), 4 + 2 * t, 20, checkCell));
         }
-        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action, callbacks.applyTrunk));
         items.push_back(button(24, 60, "EXIT", ItemType::Exit));
         trunkPorts = screen("Trunk Port Assignment Menu", std::move(items));
     }
@@ -113,21 +117,27 @@ ScreenCatalogue::ScreenCatalogue()
     // row header and its port cells, then the four buttons.
     {
         std::vector<ScreenItem> items;
-        items.push_back(choice(cell(8, 1, "Flow Control : "), 8, 24, checkCell));
+        auto header = [&](int row, const char* label) {
+            items.push_back(choice(cell(row, 1, label), row, 24, checkCell, callbacks.portRowHeaderChanged));
+        };
+        auto port = [&](TextCell label, int row, int k) {
+            items.push_back(choice(std::move(label), row, 33 + 6 * (k - 1), checkCell, callbacks.portCellChanged));
+        };
+        header(8, "Flow Control : ");
         for (int k = 1; k <= 8; ++k) {
             char heading[8];
             std::snprintf(heading, sizeof heading, "  %d  ", k);
-            items.push_back(choice(cell(6, 33 + 6 * (k - 1), heading), 8, 33 + 6 * (k - 1), checkCell));
+            port(cell(6, 33 + 6 * (k - 1), heading), 8, k);
         }
-        items.push_back(choice(cell(9, 1, "Security : "), 9, 24, checkCell));
-        items.push_back(choice(cell(6, 22, "Port 1-8"), 9, 33, checkCell));
-        for (int k = 2; k <= 8; ++k) items.push_back(choice(none(), 9, 33 + 6 * (k - 1), checkCell));
-        items.push_back(choice(cell(10, 1, "Full Duplex : "), 10, 24, checkCell));
-        items.push_back(choice(none(), 10, 33, checkCell));
-        items.push_back(choice(none(), 10, 39, checkCell));
-        items.push_back(button(24, 30, "PREPAGE", ItemType::PrevPage));
-        items.push_back(button(24, 40, "NEXTPAGE", ItemType::NextPage));
-        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        header(9, "Security : ");
+        port(cell(6, 22, "Port 1-8"), 9, 1);
+        for (int k = 2; k <= 8; ++k) port(none(), 9, k);
+        header(10, "Full Duplex : ");
+        port(none(), 10, 1);
+        port(none(), 10, 2);
+        items.push_back(button(24, 30, "PREPAGE", ItemType::PrevPage, callbacks.portPageTurn));
+        items.push_back(button(24, 40, "NEXTPAGE", ItemType::NextPage, callbacks.portPageTurn));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action, callbacks.applyPortConfig));
         items.push_back(button(24, 60, "EXIT", ItemType::Exit));
         portConfig = screen("Port Configuration Menu", std::move(items));
     }
@@ -143,11 +153,11 @@ ScreenCatalogue::ScreenCatalogue()
         for (int p = 1; p <= 32; ++p) {
             const int r = (p - 1) / 8, c = (p - 1) % 8;
             items.push_back(choice(cell(9 + 3 * r, 2 + 10 * c, "Port " + std::to_string(p)), 10 + 3 * r, 2 + 10 * c,
-                                   checkCell));
+                                   checkCell, callbacks.vlanCellCallback));
         }
-        items.push_back(button(24, 30, "PREVIOUS", ItemType::PrevPage));
-        items.push_back(button(24, 40, "NEXT", ItemType::NextPage));
-        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 30, "PREVIOUS", ItemType::PrevPage, callbacks.previousVlan));
+        items.push_back(button(24, 40, "NEXT", ItemType::NextPage, callbacks.nextVlan));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action, callbacks.applyVlans));
         items.push_back(button(24, 60, "EXIT", ItemType::Exit));
         vlanMapping = screen("VLAN Mapping", std::move(items));
     }
@@ -158,16 +168,17 @@ ScreenCatalogue::ScreenCatalogue()
         for (int i = 0; i < 10; ++i) {
             const int row = 8 + i;
             const bool first = i == 0;
+            const ItemCallback& move = callbacks.staticMacFieldMove;
             items.push_back(field(first ? cell(7, 5, "Port Number") : none(), row, 10, "[  ]", ItemType::DecimalField,
-                                  portNumber));
+                                  portNumber, move));
             items.push_back(field(first ? cell(7, 20, "MAC Address(Hex)") : none(), row, 20, MacBlank,
-                                  ItemType::HexField, macAddress));
+                                  ItemType::HexField, macAddress, move));
             items.push_back(field(first ? cell(7, 45, "Port Number") : none(), row, 50, "[  ]", ItemType::DecimalField,
-                                  portNumber));
+                                  portNumber, move));
             items.push_back(field(first ? cell(7, 60, "MAC Address(Hex)") : none(), row, 60, MacBlank,
-                                  ItemType::HexField, macAddress));
+                                  ItemType::HexField, macAddress, move));
         }
-        items.push_back(button(24, 50, "APPLY", ItemType::Action));
+        items.push_back(button(24, 50, "APPLY", ItemType::Action, callbacks.applyStaticMac));
         items.push_back(button(24, 60, "EXIT", ItemType::Exit));
         staticMac = screen("Static MAC Address ", std::move(items));
     }
@@ -177,7 +188,7 @@ ScreenCatalogue::ScreenCatalogue()
         std::vector<ScreenItem> items;
         items.push_back(button(11, 65, "No", ItemType::Exit));
         items.back().label = cell(11, 10, "Are you sure you want to proceed with factory reset?");
-        items.push_back(button(11, 70, "Yes", ItemType::Action));
+        items.push_back(button(11, 70, "Yes", ItemType::Action, callbacks.factoryReset));
         items.push_back(text(10, 10, "WARNING! The EEPROM will be reset to default value."));
         factoryReset = screen("Factory Reset", std::move(items));
     }
@@ -185,7 +196,7 @@ ScreenCatalogue::ScreenCatalogue()
         std::vector<ScreenItem> items;
         items.push_back(button(11, 58, "No", ItemType::Exit));
         items.back().label = cell(11, 18, "Are you sure you want to system reset?");
-        items.push_back(button(11, 63, "Yes", ItemType::Action));
+        items.push_back(button(11, 63, "Yes", ItemType::Action, callbacks.systemReset));
         systemReset = screen("System Reset", std::move(items));
     }
 
@@ -194,12 +205,14 @@ ScreenCatalogue::ScreenCatalogue()
     {
         std::vector<ScreenItem> items;
         for (int i = 0; i < 20; ++i) items.push_back(text(3 + i, 1, ""));
-        items[0].value = cell(24, 30, "PREPAGE");
-        items[0].type = ItemType::PrevPage;
-        items[1].value = cell(24, 45, "NEXTPAGE");
-        items[1].type = ItemType::NextPage;
-        items[2].value = cell(24, 60, "EXIT");
-        items[2].type = ItemType::Exit;
+        items[HelpItem::PreviousPage].value = cell(24, 30, "PREPAGE");
+        items[HelpItem::PreviousPage].type = ItemType::PrevPage;
+        items[HelpItem::PreviousPage].callback = callbacks.helpPrevPage;
+        items[HelpItem::NextPage].value = cell(24, 45, "NEXTPAGE");
+        items[HelpItem::NextPage].type = ItemType::NextPage;
+        items[HelpItem::NextPage].callback = callbacks.helpNextPage;
+        items[HelpItem::Exit].value = cell(24, 60, "EXIT");
+        items[HelpItem::Exit].type = ItemType::Exit;
         help = screen("Help", std::move(items));
     }
 

@@ -3,11 +3,31 @@
 
 namespace morvale {
 
+// The screen-specific routines, by what they do on their screens. The
+// catalogue puts each on the items it belongs to as it builds them; a
+// routine left empty leaves its items without a callback.
+struct ScreenCallbacks {
+    // System Configuration: the Aging Control choice and APPLY.
+    ItemCallback agingChoiceChanged, applySystemConfig;
+    // Trunk Port Assignment: APPLY.
+    ItemCallback applyTrunk;
+    // Port Configuration: the row headers, the port cells, both page buttons and APPLY.
+    ItemCallback portRowHeaderChanged, portCellChanged, portPageTurn, applyPortConfig;
+    // VLAN Mapping: the port cells, PREVIOUS, NEXT and APPLY.
+    ItemCallback vlanCellCallback, previousVlan, nextVlan, applyVlans;
+    // Static MAC Address: every port and address field, and APPLY.
+    ItemCallback staticMacFieldMove, applyStaticMac;
+    // Yes on the Factory Reset and the System Reset screens.
+    ItemCallback factoryReset, systemReset;
+    // Help: PREPAGE and NEXTPAGE.
+    ItemCallback helpPrevPage, helpNextPage;
+};
+
 // Every screen record as built for the largest unit (32 ports, four chips),
-// before the model set-up and the settings refresh change it. Callbacks are
-// bound afterwards by the subsystems that own them.
+// before the model set-up and the settings refresh change it, with its
+// items' callbacks.
 struct ScreenCatalogue {
-    ScreenCatalogue();
+    explicit ScreenCatalogue(const ScreenCallbacks& callbacks = {});
     ScreenCatalogue(const ScreenCatalogue&) = delete;
     ScreenCatalogue& operator=(const ScreenCatalogue&) = delete;
 
@@ -29,13 +49,42 @@ struct ScreenCatalogue {
     Screen trunkConfirm;
 };
 
-// Item indexes that the settings rely on.
-namespace SystemConfigItem {
-constexpr int AgingControl = 0, AgingTime = 1, Apply = 2, Exit = 3, HardwareVersion = 7;
-}
+// The items of the built records by role. The model set-up moves the
+// buttons of the per-port screens from here to the end of their shortened
+// lists, and Port Configuration's page turns move its buttons again.
 namespace MainMenuItem {
 constexpr int SystemConfig = 0, Trunk = 1, PortConfig = 2, Vlan = 3, StaticMac = 4, FactoryReset = 5,
               SystemReset = 6, Help = 7, Exit = 8;
+}
+namespace SystemConfigItem {
+constexpr int AgingControl = 0, AgingTime = 1, Apply = 2, Exit = 3, HardwareVersion = 7;
+}
+namespace TrunkItem {
+constexpr int FirstTrunk = 0;  // trunk t is item FirstTrunk + t - 1
+constexpr int Apply = 8, Exit = 9;
+}
+namespace PortConfigItem {
+// Three rows, each a header followed by its port cells: eight for Flow
+// Control and Security, two for Full Duplex.
+constexpr int FlowHeader = 0, SecurityHeader = 9, DuplexHeader = 18;
+constexpr int FirstHeading = 1;  // the Flow Control cells carry the column headings as labels
+constexpr int Caption = 10;      // the first Security cell carries the page caption as its label
+constexpr int PreviousPage = 21, NextPage = 22, Apply = 23, Exit = 24;
+}
+namespace VlanMappingItem {
+constexpr int VlanId = 0;
+constexpr int FirstPort = 1;  // port p is item FirstPort + p - 1
+constexpr int Previous = 33, Next = 34, Apply = 35, Exit = 36;
+}
+namespace StaticMacItem {
+constexpr int Fields = 40;  // entry e: port field 2e, address field 2e + 1
+constexpr int Apply = 40, Exit = 41;
+}
+namespace ConfirmItem {  // Factory Reset and System Reset
+constexpr int No = 0, Yes = 1;
+}
+namespace HelpItem {
+constexpr int PreviousPage = 0, NextPage = 1, Exit = 2;
 }
 
 }  // namespace morvale

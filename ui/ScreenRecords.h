@@ -43,6 +43,13 @@ struct Screen;
 
 // Direction: "0" (Up, PrevPage), "1" (Down, NextPage) or nullptr (Space on a
 // Choice, Enter on an Action). Callbacks look only at the first character.
+//
+// Up and Down on a Choice or field item call its callback before the screen
+// loop's own one-item step, which redraws `markedItem` in normal colours and
+// moves backward (Up) or forward (Down) from `currentItem` to the next
+// selectable item. A callback may set both first: the grid screens move a
+// whole row that way, through prepareVerticalMove. After Space and after the
+// buttons the loop does nothing more; the callback redraws what it changed.
 using ItemCallback = std::function<void(Screen& screen, const char* direction)>;
 
 inline bool isForward(const char* direction) { return direction && direction[0] == '1'; }
@@ -74,6 +81,15 @@ struct Screen {
         return index < itemCount && !(item.flags & SkipFlag) && item.value.col != NotDrawn;
     }
 };
+
+// For an Up or Down callback: puts the selection one item before `target`
+// (Down) or one after it (Up), so that the loop's one-item step lands on it,
+// and marks the item being left for that step to redraw in normal colours.
+// `target` must be selectable.
+inline void prepareVerticalMove(Screen& screen, int target, bool down) {
+    screen.markedItem = screen.currentItem;
+    screen.currentItem = static_cast<int16_t>(down ? target - 1 : target + 1);
+}
 
 // The two-option list of every per-port and per-trunk cell.
 inline constexpr const char* CheckOff = "<   >";

@@ -8,16 +8,16 @@ namespace morvale {
 
 namespace {
 
-// Item indexes of the Port Configuration record: three rows, each a header
-// followed by its port cells, then the buttons.
-constexpr int FlowHeader = 0;
-constexpr int SecurityHeader = 9;
-constexpr int DuplexHeader = 18;
+// The three rows of the Port Configuration record, each a header followed
+// by its port cells, then the buttons.
+using PortConfigItem::DuplexHeader;
+using PortConfigItem::FlowHeader;
+using PortConfigItem::SecurityHeader;
 constexpr int RowCells[3] = {8, 8, 2};
 constexpr int RowStart[3] = {FlowHeader, SecurityHeader, DuplexHeader};
-constexpr int DuplexItems = 3;          // header and two cells
-constexpr int CaptionItem = 10;         // the first security cell carries the page caption as its label
-constexpr int FirstHeadingItem = 1;     // the flow cells carry the column headings
+constexpr int DuplexItems = 3;  // header and two cells
+constexpr int CaptionItem = PortConfigItem::Caption;
+constexpr int FirstHeadingItem = PortConfigItem::FirstHeading;
 
 constexpr uint8_t FlowBit = 0x01;       // even byte 0x20 + 2k
 constexpr uint8_t SecurityBit = 0x40;   // odd byte 0x21 + 2k
@@ -198,16 +198,15 @@ void PortSettings::gridMove(Screen& screen, bool down) {
     if (row < 0) return;
     const int column = current - RowStart[row];
 
-    screen.markedItem = static_cast<int16_t>(current);
     if (down) {
+        // The same column one row down, or the first button.
         const int firstButton = duplex ? DuplexHeader + DuplexItems : DuplexHeader;
         int target = firstButton;
         if (row + 1 < rows && column <= RowCells[row + 1]) target = RowStart[row + 1] + column;
-        screen.currentItem = static_cast<int16_t>(target - 1);  // the engine's step lands on the target
-    } else if (row > 0) {
-        screen.currentItem = static_cast<int16_t>(RowStart[row - 1] + column + 1);
+        prepareVerticalMove(screen, target, true);
     } else {
-        screen.currentItem = 0;  // the engine's step back wraps to EXIT
+        // The same column one row up, or from the first row to EXIT.
+        prepareVerticalMove(screen, row > 0 ? RowStart[row - 1] + column : screen.itemCount - 1, false);
     }
 }
 

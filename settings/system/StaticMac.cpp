@@ -11,6 +11,7 @@ constexpr unsigned MacMarker = 0x5F;  // end marker: 0x5F + 8 x entries
 constexpr unsigned MacTable = 0x60;
 constexpr unsigned MacEntrySize = 8;
 constexpr int MacEntries = 20;
+constexpr int FieldsPerRow = 4;  // two entries of a port and an address field
 constexpr uint8_t TrunkDestination = 32;  // destination byte 32 + g: trunk group g
 
 constexpr const char* PortBlank = "[  ]";
@@ -86,21 +87,14 @@ void StaticMacSettings::fillStaticMacScreen() {
 }
 
 void StaticMacSettings::staticMacFieldMove(Screen& screen, const char* direction) {
-    // Runs before the engine's own one-item step: together they move by a
-    // whole row (four items), from the last row down to APPLY and from the
-    // first row up to EXIT.
-    screen.markedItem = screen.currentItem;
-    if (isForward(direction)) {
-        if (screen.currentItem + 6 < screen.itemCount)
-            screen.currentItem = static_cast<int16_t>(screen.currentItem + 3);
-        else
-            screen.currentItem = static_cast<int16_t>(screen.itemCount - 3);
-    } else {
-        if (screen.currentItem < 4)
-            screen.currentItem = screen.itemCount;
-        else
-            screen.currentItem = static_cast<int16_t>(screen.currentItem - 3);
-    }
+    // A whole row (four items) down or up, from the last row down to APPLY
+    // and from the first row up to EXIT.
+    const int current = screen.currentItem;
+    const int applyButton = screen.itemCount - 2, exitButton = screen.itemCount - 1;
+    if (isForward(direction))
+        prepareVerticalMove(screen, current + FieldsPerRow < applyButton ? current + FieldsPerRow : applyButton, true);
+    else
+        prepareVerticalMove(screen, current >= FieldsPerRow ? current - FieldsPerRow : exitButton, false);
 }
 
 CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {

@@ -5,7 +5,7 @@
 namespace morvale {
 
 namespace {
-constexpr int VlanIdItem = 0;
+constexpr int VlanIdItem = VlanMappingItem::VlanId;
 constexpr int CellsPerRow = 8;
 }  // namespace
 
@@ -45,19 +45,17 @@ void VlanSettings::vlanCellCallback(Screen& screen, const char* direction) {
         vlanCellToggled(screen);
         return;
     }
-    // Vertical moves: land one before (Down) or after (Up) the target so that
-    // the engine's own one-item step finishes on it.
+    // One row down, or from the last row to PREVIOUS; one row up, or from
+    // the first row to EXIT.
     const int current = screen.currentItem;
     const int count = screen.itemCount;
-    screen.markedItem = screen.currentItem;
-    if (isForward(direction)) {
-        // One row down, or from the last row to PREVIOUS.
-        screen.currentItem = static_cast<int16_t>(current + CellsPerRow + 3 < count ? current + CellsPerRow - 1
-                                                                                     : count - 5);
-    } else {
-        // One row up, or from the first row to where a step back from port 1 leads.
-        screen.currentItem = static_cast<int16_t>(current - CellsPerRow - 1 >= 0 ? current - CellsPerRow + 1 : 1);
-    }
+    const int previousButton = count - 4, exitButton = count - 1;
+    if (isForward(direction))
+        prepareVerticalMove(screen, current + CellsPerRow < previousButton ? current + CellsPerRow : previousButton,
+                            true);
+    else
+        prepareVerticalMove(screen, current - CellsPerRow > VlanMappingItem::VlanId ? current - CellsPerRow : exitButton,
+                            false);
 }
 
 void VlanSettings::vlanCellToggled(Screen& screen) {

@@ -186,6 +186,76 @@ TEST(Catalogue, ScreensAsDrawn) {
     }
 }
 
+// Each routine sits on the items of its role, and no other item of any
+// screen has a callback.
+TEST(Catalogue, CallbacksSitOnTheItemsOfTheirRole) {
+    std::string called;
+    auto named = [&called](const char* name) -> ItemCallback {
+        return [&called, name](Screen&, const char*) { called = name; };
+    };
+    ScreenCatalogue c({
+        .agingChoiceChanged = named("agingChoiceChanged"),
+        .applySystemConfig = named("applySystemConfig"),
+        .applyTrunk = named("applyTrunk"),
+        .portRowHeaderChanged = named("portRowHeaderChanged"),
+        .portCellChanged = named("portCellChanged"),
+        .portPageTurn = named("portPageTurn"),
+        .applyPortConfig = named("applyPortConfig"),
+        .vlanCellCallback = named("vlanCellCallback"),
+        .previousVlan = named("previousVlan"),
+        .nextVlan = named("nextVlan"),
+        .applyVlans = named("applyVlans"),
+        .staticMacFieldMove = named("staticMacFieldMove"),
+        .applyStaticMac = named("applyStaticMac"),
+        .factoryReset = named("factoryReset"),
+        .systemReset = named("systemReset"),
+        .helpPrevPage = named("helpPrevPage"),
+        .helpNextPage = named("helpNextPage"),
+    });
+    auto range = [](int first, int last) {
+        std::vector<int> items;
+        for (int i = first; i <= last; ++i) items.push_back(i);
+        return items;
+    };
+    std::vector<int> portCells = range(1, 8);
+    for (int i : range(10, 17)) portCells.push_back(i);
+    portCells.insert(portCells.end(), {19, 20});
+    struct Role {
+        Screen* screen;
+        std::vector<int> items;
+        const char* name;
+    };
+    const std::vector<Role> roles = {
+        {&c.systemConfig, {0}, "agingChoiceChanged"},  {&c.systemConfig, {2}, "applySystemConfig"},
+        {&c.trunkPorts, {8}, "applyTrunk"},            {&c.portConfig, {0, 9, 18}, "portRowHeaderChanged"},
+        {&c.portConfig, portCells, "portCellChanged"}, {&c.portConfig, {21, 22}, "portPageTurn"},
+        {&c.portConfig, {23}, "applyPortConfig"},      {&c.vlanMapping, range(1, 32), "vlanCellCallback"},
+        {&c.vlanMapping, {33}, "previousVlan"},        {&c.vlanMapping, {34}, "nextVlan"},
+        {&c.vlanMapping, {35}, "applyVlans"},          {&c.staticMac, range(0, 39), "staticMacFieldMove"},
+        {&c.staticMac, {40}, "applyStaticMac"},        {&c.factoryReset, {1}, "factoryReset"},
+        {&c.systemReset, {1}, "systemReset"},          {&c.help, {0}, "helpPrevPage"},
+        {&c.help, {1}, "helpNextPage"},
+    };
+    for (const Named& n : allScreens(c)) {
+        SCOPED_TRACE(n.name);
+        for (int i = 0; i < n.builtItems; ++i) {
+            SCOPED_TRACE(i);
+            std::string expected;
+            for (const Role& role : roles)
+                if (role.screen == n.screen && std::count(role.items.begin(), role.items.end(), i)) expected = role.name;
+            ScreenItem& item = n.screen->items[size_t(i)];
+            if (expected.empty()) {
+                EXPECT_FALSE(item.callback);
+                continue;
+            }
+            ASSERT_TRUE(item.callback);
+            called.clear();
+            item.callback(*n.screen, nullptr);
+            EXPECT_EQ(called, expected);
+        }
+    }
+}
+
 TEST(Catalogue, ConfirmationScreensOpenOnNo) {
     for (auto pick : {+[](ScreenCatalogue& c) -> Screen& { return c.factoryReset; },
                       +[](ScreenCatalogue& c) -> Screen& { return c.systemReset; }}) {
