@@ -59,8 +59,7 @@ constexpr int SystemConfig = 0, Trunk = 1, PortConfig = 2, Vlan = 3, StaticMac =
 namespace SystemConfigItem {
 constexpr int AgingControl = 0, AgingTime = 1, Apply = 2, Exit = 3, HardwareVersion = 7;
 }
-namespace TrunkItem {
-constexpr int FirstTrunk = 0;  // trunk t is item FirstTrunk + t - 1
+namespace TrunkItem {  // items 0 to 7 are trunks 1 to 8
 constexpr int Apply = 8, Exit = 9;
 }
 namespace PortConfigItem {
@@ -71,17 +70,9 @@ constexpr int FirstHeading = 1;  // the Flow Control cells carry the column head
 constexpr int Caption = 10;      // the first Security cell carries the page caption as its label
 constexpr int PreviousPage = 21, NextPage = 22, Apply = 23, Exit = 24;
 }
-namespace VlanMappingItem {
+namespace VlanMappingItem {  // items 1 to 32 are ports 1 to 32
 constexpr int VlanId = 0;
-constexpr int FirstPort = 1;  // port p is item FirstPort + p - 1
 constexpr int Previous = 33, Next = 34, Apply = 35, Exit = 36;
-}
-namespace StaticMacItem {
-constexpr int Fields = 40;  // entry e: port field 2e, address field 2e + 1
-constexpr int Apply = 40, Exit = 41;
-}
-namespace ConfirmItem {  // Factory Reset and System Reset
-constexpr int No = 0, Yes = 1;
 }
 namespace HelpItem {
 constexpr int PreviousPage = 0, NextPage = 1, Exit = 2;
