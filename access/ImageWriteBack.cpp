@@ -1,9 +1,13 @@
 #include "access/ImageWriteBack.h"
 
+#include "access/SwitchLayout.h"
+
 namespace morvale {
 
 namespace {
-constexpr unsigned ChecksumAddress = 0x5E;
+// What the checksum is renewed from, and what is verified with it.
+constexpr EepromRange Summed = layout::ChecksummedBytes;
+constexpr EepromRange Verified{layout::ChecksummedBytes.first, layout::Checksum};
 }  // namespace
 
 uint8_t ImageWriteBack::updateChecksums() { return updateChecksums(link_.images.ConfigImage); }
@@ -18,11 +22,10 @@ uint8_t ImageWriteBack::updateChecksums(Image& image) {
     for (int chip = 0; chip <= lastChip; ++chip) {
         port.selectBus(static_cast<uint8_t>(chip));
         uint8_t sum = 0;
-        for (unsigned address = 0; address < ChecksumAddress; ++address)
-            sum = static_cast<uint8_t>(sum + bus.eepromReadByte(address));
+        for (EepromAddress a : Summed) sum = static_cast<uint8_t>(sum + bus.eepromReadByte(a));
         const uint8_t checksum = static_cast<uint8_t>(-sum);
-        image[chip][ChecksumAddress] = checksum;
-        bus.eepromWriteByte(ChecksumAddress, checksum);
+        image[chip][layout::Checksum.offset] = checksum;
+        bus.eepromWriteByte(layout::Checksum, checksum);
     }
 
     // A sum of 0 alone proves little: a bus whose every byte reads 0x00
@@ -31,19 +34,19 @@ uint8_t ImageWriteBack::updateChecksums(Image& image) {
         port.selectBus(static_cast<uint8_t>(chip));
         uint8_t sum = 0;
         bool asImage = true;
-        for (unsigned address = 0; address <= ChecksumAddress; ++address) {
-            const uint8_t byte = bus.eepromReadByte(address);
+        for (EepromAddress a : Verified) {
+            const uint8_t byte = bus.eepromReadByte(a);
             sum = static_cast<uint8_t>(sum + byte);
-            asImage = asImage && byte == image[chip][address];
+            asImage = asImage && byte == image[chip][a.offset];
         }
         if (sum != 0 || !asImage) return 0;
     }
     return 1;
 }
 
-bool ImageWriteBack::readBackMatches(const Bank& bank, unsigned first, unsigned last) {
-    for (unsigned address = first; address <= last; ++address)
-        if (link_.bus.eepromReadByte(address) != bank[address]) return false;
+bool ImageWriteBack::readBackMatches(const Bank& bank, EepromRange range) {
+    for (EepromAddress a : range)
+        if (link_.bus.eepromReadByte(a) != bank[a.offset]) return false;
     return true;
 }
 
@@ -58,8 +61,7 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
     Image written = images.DefaultImage;
     for (int chip = 0; chip <= lastChip; ++chip) {
         port.selectBus(static_cast<uint8_t>(chip));
-        for (unsigned address = 0; address < 256; ++address)
-            bus.eepromWriteByte(address, written[chip][address]);
+        for (EepromAddress a : layout::WholeEeprom) bus.eepromWriteByte(a, written[chip][a.offset]);
     }
 
     const uint8_t checksumsGood = updateChecksums(written);
@@ -71,7 +73,7 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
     Image readBack{};
     for (int chip = 0; chip <= lastChip; ++chip) {
         port.selectBus(static_cast<uint8_t>(chip));
-        for (unsigned address = 0; address < 256; ++address) readBack[chip][address] = bus.eepromReadByte(address);
+        for (EepromAddress a : layout::WholeEeprom) readBack[chip][a.offset] = bus.eepromReadByte(a);
         if (readBack[chip] != written[chip]) failed = 1;
     }
 

@@ -21,9 +21,9 @@ class ImageWriteBack {
 public:
     ImageWriteBack(SwitchLink& link, VlanEepromEraser& vlanEeprom) : link_(link), vlanEeprom_(vlanEeprom) {}
 
-    // Renews offset 0x5E of every chip from what the EEPROM holds, in the
-    // chip and in `image`; 1 when every chip then sums to 0 and its bytes
-    // 0x00..0x5E read back as `image` holds them (a dead bus can sum to 0).
+    // Renews the checksum of every chip from what the EEPROM holds, in the
+    // chip and in `image`; 1 when every chip then sums to 0 and its bytes up
+    // to the checksum read back as `image` holds them (a dead bus can sum to 0).
     uint8_t updateChecksums(Image& image);
     // The same against ConfigImage, after an APPLY.
     uint8_t updateChecksums();
@@ -32,10 +32,9 @@ public:
     // when any differs or a checksum does not verify.
     uint8_t writeDefaultsToSwitch();
 
-    // Reads `first`..`last` back from the EEPROM of the selected bus and
-    // compares them with `bank`, stopping at the first difference; true when
-    // every byte matched.
-    bool readBackMatches(const Bank& bank, unsigned first, unsigned last);
+    // Reads `range` back from the EEPROM of the selected bus and compares it
+    // with `bank`, stopping at the first difference; true when every byte matched.
+    bool readBackMatches(const Bank& bank, EepromRange range);
 
 private:
     SwitchLink& link_;

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "access/SwitchLayout.h"
 #include "platform/Termination.h"
 
 namespace morvale {
 
 namespace {
 constexpr uint8_t ResetBit = 0x04;
-constexpr uint8_t ScratchAddress = 0xF8;
 constexpr uint8_t ScratchPattern = 0x55;
-constexpr uint8_t VersionAddress = 0x5D;
-constexpr uint8_t VersionBadBit = 0x04;
 // Detection order; 0x2BC is only ever used when the command line asks for it.
 constexpr uint16_t DetectionBases[] = {0x378, 0x3BC, 0x278};
 }  // namespace
@@ -35,11 +33,11 @@ bool SwitchProbe::cableTest() {
     // The scratch byte is part of a static MAC entry: once the test pattern
     // is written, the old byte goes back before a signal is acted on.
     return TerminationSignals::runUninterrupted([&] {
-        const uint8_t old = bus.eepromReadByte(ScratchAddress);
-        bus.eepromWriteByte(ScratchAddress, ScratchPattern);
-        const uint8_t check = bus.eepromReadByte(ScratchAddress);
+        const uint8_t old = bus.eepromReadByte(layout::CableTestScratch);
+        bus.eepromWriteByte(layout::CableTestScratch, ScratchPattern);
+        const uint8_t check = bus.eepromReadByte(layout::CableTestScratch);
         if (check != ScratchPattern) return false;
-        bus.eepromWriteByte(ScratchAddress, old);
+        bus.eepromWriteByte(layout::CableTestScratch, old);
         return true;
     });
 }
@@ -108,31 +106,29 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
         return 0;
     }
 
-    if ((bus.eepromReadByte(VersionAddress) & 0xF0) != 0xA0) return 0;
+    if (!layout::knownFormat(bus.eepromReadByte(layout::Version))) return 0;
 
     readChipCount();
 
-    // Forwarding-mask rows of the defaults: a unit with fewer chips has no
-    // ports in the leading bytes of each row.
-    const int cleared = 3 - images.lastChip;
+    // Forwarding masks of the defaults: a unit with fewer chips has no ports
+    // in the leading bytes of each mask.
+    const PortMask present = portsOfChips(images.lastChip + 1);
     for (Bank& bank : images.DefaultImage)
-        for (int row = 0x30; row < 0x50; row += 4)
-            for (int i = 0; i < cleared; ++i) bank[row + i] = 0;
+        for (int k = 0; k < 8; ++k) layout::setPortMask(bank, k, layout::portMask(bank, k) & present);
 
     port.selectBus(0);
-    const uint8_t version = bus.eepromReadByte(VersionAddress);
-    if (version & VersionBadBit) {
+    const uint8_t version = bus.eepromReadByte(layout::Version);
+    if (layout::unsupportedVersion(version)) {
         console_ << "Error : Incorrect Version !\n";
         console_.flush();
         return 0;
     }
     // A factory reset keeps the switch's own version byte.
-    for (Bank& bank : images.DefaultImage) bank[VersionAddress] = version;
+    for (Bank& bank : images.DefaultImage) bank[layout::Version.offset] = version;
 
     for (int chip = 0; chip <= images.lastChip; ++chip) {
         port.selectBus(static_cast<uint8_t>(chip));
-        for (unsigned address = 0; address < 256; ++address)
-            images.ConfigImage[chip][address] = bus.eepromReadByte(address);
+        for (EepromAddress a : layout::WholeEeprom) images.ConfigImage[chip][a.offset] = bus.eepromReadByte(a);
     }
 
     // Ports tried before the one in use failed their cable test; nothing of

@@ -15,7 +15,7 @@ class SwitchProbe {
 public:
     SwitchProbe(SwitchLink& link, std::ostream& console) : link_(link), console_(console) {}
 
-    // Writes 0x55 to chip 0's scratch byte 0xF8 and reads it back; restores it on success.
+    // Writes 0x55 to chip 0's scratch byte and reads it back; restores it on success.
     bool cableTest();
     uint16_t detectParallelPort();
     uint8_t probeSwitch(uint16_t requestedBase);

@@ -49,11 +49,11 @@ uint8_t TwoWireBus::receiveByte() {
     return value;
 }
 
-void TwoWireBus::sendWordAddress(uint8_t address) {
+void TwoWireBus::sendWordAddress(EepromAddress address) {
     sendStart();
     sendByte(writeAddress());
     readAckBit();
-    sendByte(address);
+    sendByte(address.offset);
     readAckBit();
 }
 
@@ -71,21 +71,21 @@ void TwoWireBus::pollWriteDone() {
     sendStop();
 }
 
-void TwoWireBus::eepromWriteByte(unsigned address, uint8_t value) {
+void TwoWireBus::eepromWriteByte(EepromAddress address, uint8_t value) {
     // A pending signal is honoured between byte operations, never inside
     // one, and not before a sequence that changes the EEPROMs has ended
     // (TerminationSignals::runUninterrupted holds it back until then).
     TerminationSignals::checkpoint();
-    sendWordAddress(static_cast<uint8_t>(address));
+    sendWordAddress(address);
     sendByte(value);
     readAckBit();
     sendStop();
     pollWriteDone();
 }
 
-uint8_t TwoWireBus::eepromReadByte(unsigned address) {
+uint8_t TwoWireBus::eepromReadByte(EepromAddress address) {
     TerminationSignals::checkpoint();
-    sendWordAddress(static_cast<uint8_t>(address));
+    sendWordAddress(address);
     sendStart();
     sendByte(readAddress());
     readAckBit();

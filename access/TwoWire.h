@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "access/ParallelPort.h"
+#include "access/SwitchImages.h"
 #include "platform/Clock.h"
 
 namespace morvale {
@@ -19,15 +20,14 @@ public:
     uint8_t readAckBit();  // 1 = acknowledged
     void sendByte(uint8_t value);
     uint8_t receiveByte();
-    void sendWordAddress(uint8_t address);
+    void sendWordAddress(EepromAddress address);
     // Polls until the EEPROM acknowledges its address (its write cycle is
     // over), giving up only after both PollAttempts attempts and PollFloor.
     void pollWriteDone();
 
-    // Byte operations on the EEPROM of the current bus; only the low 8 bits
-    // of the address are sent.
-    void eepromWriteByte(unsigned address, uint8_t value);
-    uint8_t eepromReadByte(unsigned address);
+    // Byte operations on the EEPROM of the current bus.
+    void eepromWriteByte(EepromAddress address, uint8_t value);
+    uint8_t eepromReadByte(EepromAddress address);
 
     uint8_t writeAddress() const { return static_cast<uint8_t>(0xA0 + 2 * port_.currentBus()); }
     uint8_t readAddress() const { return static_cast<uint8_t>(0xA1 + 2 * port_.currentBus()); }

@@ -41,8 +41,8 @@ void BM_SimEepromReadByte(benchmark::State& state) {
     SimSwitch sim(factoryFreshSwitch(24), clock);
     SwitchLink link(sim, clock);
     link.port.selectBus(1);
-    unsigned address = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(link.bus.eepromReadByte(address++ & 0xFF));
+    uint8_t address = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(link.bus.eepromReadByte(EepromAddress(address++)));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SimEepromReadByte);

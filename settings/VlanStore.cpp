@@ -12,10 +12,8 @@ namespace morvale {
 
 namespace {
 
-constexpr uint8_t VlanBus = 3;
-constexpr unsigned ProbeAddress = 0xAA;
 constexpr uint8_t ProbePattern = 0x55;
-constexpr int EepromEntries = 16;   // 4 bytes each at addresses 0..63
+constexpr int EepromEntries = layout::VlanEepromEntries;
 constexpr int FileEntries = 32;
 constexpr int PieceLength = 255;    // characters of a line taken at a time
 constexpr int LineDigits = 32;
@@ -101,14 +99,14 @@ int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries) {
 std::string VlanStore::filePath() const { return directory == "." ? VlanFileName : directory + "/" + VlanFileName; }
 
 uint8_t VlanStore::probeVlanEeprom() {
-    link_.port.selectBus(VlanBus);
+    link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;
     // The test byte gets its old value back before a signal is acted on.
     return TerminationSignals::runUninterrupted([&]() -> uint8_t {
-        const uint8_t kept = bus.eepromReadByte(ProbeAddress);
-        bus.eepromWriteByte(ProbeAddress, ProbePattern);
-        if (bus.eepromReadByte(ProbeAddress) != ProbePattern) return 0;  // nobody there: nothing to restore
-        bus.eepromWriteByte(ProbeAddress, kept);
+        const uint8_t kept = bus.eepromReadByte(layout::VlanPresenceTest);
+        bus.eepromWriteByte(layout::VlanPresenceTest, ProbePattern);
+        if (bus.eepromReadByte(layout::VlanPresenceTest) != ProbePattern) return 0;  // nobody there: nothing to restore
+        bus.eepromWriteByte(layout::VlanPresenceTest, kept);
         return 1;
     });
 }
@@ -121,12 +119,13 @@ void VlanStore::readVlanStore(std::array<PortMask, 32>& entries) {
 }
 
 void VlanStore::readVlanEeprom(std::array<PortMask, 32>& entries) {
-    link_.port.selectBus(VlanBus);
+    link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;
     int count = 0;
     for (int v = 0; v < EepromEntries; ++v) {
         PortMask entry = 0;
-        for (int k = 0; k < 4; ++k) entry |= PortMask{bus.eepromReadByte(static_cast<unsigned>(4 * v + k))} << (8 * k);
+        for (int k = 0; k < layout::VlanEntryBytes; ++k)
+            entry |= PortMask{bus.eepromReadByte(layout::vlanEntryByte(v, k))} << (8 * k);
         if (entry == 0) break;  // the first empty entry ends the list
         entries[count++] = entry;
     }
@@ -169,19 +168,18 @@ bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
 }
 
 void VlanStore::writeVlanEeprom(const VlanRows* table, int last) {
-    link_.port.selectBus(VlanBus);
+    link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;
     if (last < 0) {
-        for (unsigned address = 0; address < 4 * EepromEntries; ++address) bus.eepromWriteByte(address, 0);
+        for (EepromAddress a : layout::VlanEntries) bus.eepromWriteByte(a, 0);
         return;
     }
-    unsigned address = 0;
     for (int v = 0; v <= last; ++v) {
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < layout::VlanEntryBytes; ++k) {
             uint8_t byte = 0;
             for (int j = 0; j < 8; ++j)
                 if ((*table)[v][8 * k + j] == 1) byte |= static_cast<uint8_t>(1u << j);
-            bus.eepromWriteByte(address++, byte);
+            bus.eepromWriteByte(layout::vlanEntryByte(v, k), byte);
         }
     }
 }

@@ -6,11 +6,10 @@
 #include <string_view>
 
 #include "access/ImageWriteBack.h"
+#include "access/SwitchLayout.h"
 #include "access/SwitchLink.h"
 
 namespace morvale {
-
-using PortMask = uint32_t;  // bit i = port i + 1
 
 constexpr const char* VlanFileName = "morvale.dos";
 

@@ -5,19 +5,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "access/SwitchLayout.h"
 #include "sim/FactoryContents.h"
 
 namespace morvale {
 
 namespace {
-
-// --- factory-fresh switch ---------------------------------------------------
-
-uint8_t checksumOf(const std::array<uint8_t, 256>& bytes) {
-    uint8_t sum = 0;
-    for (int i = 0; i <= 0x5D; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-    return static_cast<uint8_t>(-sum);
-}
 
 // --- state file parsing -----------------------------------------------------
 
@@ -432,34 +425,34 @@ std::string describeSwitch(const SimState& state) {
             out << "chip " << c << ": no EEPROM\n";
             continue;
         }
-        const auto& b = *state.buses[c];
-        out << "version chip " << c << ": " << hex2(b[0x5D]) << "\n";
-        const uint8_t expected = checksumOf(b);
-        if (b[0x5E] == expected)
+        const Bank& b = *state.buses[c];
+        out << "version chip " << c << ": " << hex2(b[layout::Version.offset]) << "\n";
+        const uint8_t expected = layout::checksumOf(b);
+        const uint8_t held = b[layout::Checksum.offset];
+        if (held == expected)
             out << "checksum chip " << c << ": ok\n";
         else
-            out << "checksum chip " << c << ": wrong (holds " << hex2(b[0x5E]) << ", should be " << hex2(expected)
+            out << "checksum chip " << c << ": wrong (holds " << hex2(held) << ", should be " << hex2(expected)
                 << ")\n";
     }
 
     // Switch-wide bytes come from chip 0; other chips should hold the same.
-    const auto* chip0 = state.buses[0] ? &*state.buses[0] : nullptr;
+    const Bank* chip0 = state.buses[0] ? &*state.buses[0] : nullptr;
     if (chip0) {
-        const auto& b = *chip0;
-        out << "aging: " << ((b[0x00] & 0x10) ? "enabled" : "disabled") << "\n";
-        out << "aging-time: " << b[0x02] / 51 << " min (code " << hex2(b[0x02]) << ")\n";
-        out << "load-balancing: " << ((b[0x01] & 0x08) ? "mac" : "port") << "\n";
+        const Bank& b = *chip0;
+        out << "aging: " << (layout::agingEnabled(b) ? "enabled" : "disabled") << "\n";
+        const uint8_t agingTime = b[layout::AgingTime.offset];
+        out << "aging-time: " << agingTime / layout::AgingCodePerMinute << " min (code " << hex2(agingTime) << ")\n";
+        out << "load-balancing: " << (layout::balancesByMac(b) ? "mac" : "port") << "\n";
+        constexpr EepromRange SwitchWide[] = {{layout::AgingControl, layout::AgingTime},
+                                              {layout::StaticMacEnd, layout::StaticMacTable.last}};
         for (int c = 1; c < chips; ++c) {
             if (!state.buses[c]) continue;
-            const auto& o = *state.buses[c];
+            const Bank& o = *state.buses[c];
             std::string differs;
-            auto check = [&](int offset) {
-                if (o[offset] != b[offset]) differs += (differs.empty() ? "" : ",") + hex2(offset);
-            };
-            check(0x00);
-            check(0x01);
-            check(0x02);
-            for (int i = 0x5F; i <= 0xFF; ++i) check(i);
+            for (EepromRange range : SwitchWide)
+                for (EepromAddress a : range)
+                    if (o[a.offset] != b[a.offset]) differs += (differs.empty() ? "" : ",") + hex2(a.offset);
             out << "switch-wide chip " << c << ": " << (differs.empty() ? "same as chip 0" : "differs at " + differs)
                 << "\n";
         }
@@ -468,44 +461,40 @@ std::string describeSwitch(const SimState& state) {
     for (int p = 0; p < ports; ++p) {
         const int c = p / 8, k = p % 8;
         if (!state.buses[c]) continue;
-        const auto& b = *state.buses[c];
-        const uint8_t even = b[0x20 + 2 * k], odd = b[0x21 + 2 * k];
-        out << "port " << p + 1 << ": flow-control " << ((even & 0x01) ? "on" : "off") << ", security "
-            << ((odd & 0x40) ? "on" : "off") << ", full-duplex " << ((odd & 0x01) ? "on" : "off") << ", trunk "
-            << ((even & 0x02) ? "yes" : "no") << "\n";
+        const Bank& b = *state.buses[c];
+        auto onOff = [&](layout::PortFlag flag) { return layout::portFlag(b, k, flag) ? "on" : "off"; };
+        out << "port " << p + 1 << ": flow-control " << onOff(layout::FlowControl) << ", security "
+            << onOff(layout::Security) << ", full-duplex " << onOff(layout::FullDuplex) << ", trunk "
+            << (layout::portFlag(b, k, layout::TrunkMember) ? "yes" : "no") << "\n";
     }
     for (int p = 0; p < ports; ++p) {
         const int c = p / 8, k = p % 8;
         if (!state.buses[c]) continue;
-        const auto& b = *state.buses[c];
-        const int o = 0x30 + 4 * k;
-        const uint32_t mask = (uint32_t(b[o]) << 24) | (uint32_t(b[o + 1]) << 16) | (uint32_t(b[o + 2]) << 8) | b[o + 3];
-        out << "mask port " << p + 1 << ": " << portList(mask) << "\n";
+        out << "mask port " << p + 1 << ": " << portList(layout::portMask(*state.buses[c], k)) << "\n";
     }
 
     if (chip0) {
-        const auto& b = *chip0;
-        const uint8_t marker = b[0x5F];
-        if (marker < 0x5F || (marker - 0x5F) % 8 != 0) {
+        const Bank& b = *chip0;
+        const uint8_t marker = b[layout::StaticMacEnd.offset];
+        if (marker < layout::StaticMacEnd.offset || layout::staticMacTableLength(marker) % layout::StaticMacEntryBytes != 0) {
             out << "static-macs: bad end marker " << hex2(marker) << "\n";
         } else {
-            const int n = (marker - 0x5F) / 8;
+            const int n = layout::staticMacCount(marker);
             out << "static-macs: " << n << "\n";
             for (int e = 0; e < n; ++e) {
-                const int o = 0x60 + 8 * e;
-                out << "static-mac " << e + 1 << ": port " << b[o] + 1 << " -> " << int(b[o + 1]) << " ";
-                for (int i = 0; i < 6; ++i) out << (i ? ":" : "") << hex2(b[o + 2 + i]);
+                const layout::MacEntry entry = layout::staticMacEntry(b, e);
+                out << "static-mac " << e + 1 << ": port " << entry.port + 1 << " -> " << int(entry.destination) << " ";
+                for (size_t i = 0; i < entry.mac.size(); ++i) out << (i ? ":" : "") << hex2(entry.mac[i]);
                 out << "\n";
             }
         }
     }
 
-    if (state.buses[3]) {
-        const auto& v = *state.buses[3];
+    if (state.buses[layout::VlanBus]) {
+        const Bank& v = *state.buses[layout::VlanBus];
         std::vector<uint32_t> vlans;
-        for (int e = 0; e < 16; ++e) {
-            const int o = 4 * e;
-            const uint32_t mask = v[o] | (uint32_t(v[o + 1]) << 8) | (uint32_t(v[o + 2]) << 16) | (uint32_t(v[o + 3]) << 24);
+        for (int e = 0; e < layout::VlanEepromEntries; ++e) {
+            const PortMask mask = layout::vlanEntry(v, e);
             if (!mask) break;
             vlans.push_back(mask);
         }

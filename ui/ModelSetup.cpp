@@ -1,10 +1,10 @@
 #include "ui/ModelSetup.h"
 
+#include "access/SwitchLayout.h"
+
 namespace morvale {
 
 namespace {
-
-constexpr unsigned VersionByte = 0x5D;
 
 struct ModelLimits {
     const char* vlanIdLabel;
@@ -91,8 +91,8 @@ void setupForModel(ScreenEngine& engine, uint8_t& maxVlans) {
 
     // Hardware version from chip 0's EEPROM itself, not from the image.
     link.port.selectBus(0);
-    const uint8_t version = link.bus.eepromReadByte(VersionByte);
-    c.systemConfig.items[SystemConfigItem::HardwareVersion].label.text = HardwareVersions[version & 7];
+    const uint8_t version = link.bus.eepromReadByte(layout::Version);
+    c.systemConfig.items[SystemConfigItem::HardwareVersion].label.text = HardwareVersions[layout::hardwareVersion(version)];
 
     if (engine.refreshSettings) engine.refreshSettings();
 }

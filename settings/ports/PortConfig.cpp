@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "access/SwitchLayout.h"
 #include "platform/Termination.h"
 #include "settings/ports/PortSettings.h"
 
@@ -19,14 +20,6 @@ constexpr int DuplexItems = 3;  // header and two cells
 constexpr int CaptionItem = PortConfigItem::Caption;
 constexpr int FirstHeadingItem = PortConfigItem::FirstHeading;
 
-constexpr uint8_t FlowBit = 0x01;       // even byte 0x20 + 2k
-constexpr uint8_t SecurityBit = 0x40;   // odd byte 0x21 + 2k
-constexpr uint8_t DuplexBit = 0x01;     // odd byte 0x21 + 2k
-constexpr unsigned RegisterFirst = 0x20, RegisterLast = 0x2F;
-constexpr unsigned RewrittenByte = 0x55;
-
-constexpr unsigned MacCountByte = 0x5F, MacTable = 0x60, MacEntrySize = 8, MacEntriesMax = 20;
-
 constexpr const char* NoStaticMac = "Error:No static MAC address,can't enable security.";
 
 uint8_t* rowFlags(PortPageFlags& flags, int row) {
@@ -34,10 +27,6 @@ uint8_t* rowFlags(PortPageFlags& flags, int row) {
 }
 uint8_t& headerFlag(PortPageFlags& flags, int row) {
     return row == 0 ? flags.flowHeader : row == 1 ? flags.securityHeader : flags.duplexHeader;
-}
-
-void setBit(uint8_t& byte, uint8_t bit, bool on) {
-    byte = on ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
 }
 
 }  // namespace
@@ -124,11 +113,9 @@ void PortSettings::fillPortConfig() {
             const Bank& bank = link.bank(c);
             flags.flowHeader = flags.securityHeader = flags.duplexHeader = 1;
             for (int k = 0; k < 8; ++k) {
-                const uint8_t even = bank[RegisterFirst + 2 * k];
-                const uint8_t odd = bank[RegisterFirst + 1 + 2 * k];
-                flags.flow[k] = (even & FlowBit) ? 1 : 0;
-                flags.security[k] = (odd & SecurityBit) ? 1 : 0;
-                flags.duplex[k] = (odd & DuplexBit) ? 1 : 0;
+                flags.flow[k] = layout::portFlag(bank, k, layout::FlowControl) ? 1 : 0;
+                flags.security[k] = layout::portFlag(bank, k, layout::Security) ? 1 : 0;
+                flags.duplex[k] = layout::portFlag(bank, k, layout::FullDuplex) ? 1 : 0;
                 flags.flowHeader &= flags.flow[k];
                 flags.securityHeader &= flags.security[k];
                 flags.duplexHeader &= flags.duplex[k];
@@ -273,15 +260,13 @@ void PortSettings::portCellChanged(Screen& screen, const char* direction) {
 
 uint8_t PortSettings::hasStaticMac(int port) {
     const Bank& bank = engine_.link().bank(0);
-    const unsigned marker = bank[MacCountByte];
-    if (marker < MacCountByte) return 0;  // no valid table
-    unsigned count = (marker - MacCountByte) / MacEntrySize;
-    if (count > MacEntriesMax) count = MacEntriesMax;
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned entry = MacTable + MacEntrySize * i;
-        if (bank[entry] != port) continue;
-        for (unsigned b = 2; b < MacEntrySize; ++b)
-            if (bank[entry + b] != 0) return 1;
+    // A marker below the table's start counts no entry.
+    const int count = layout::staticMacCount(bank[layout::StaticMacEnd.offset]);
+    for (int i = 0; i < count; ++i) {
+        const layout::MacEntry entry = layout::staticMacEntry(bank, i);
+        if (entry.port != port) continue;
+        for (uint8_t octet : entry.mac)
+            if (octet != 0) return 1;
     }
     return 0;
 }
@@ -296,9 +281,9 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
         Bank& bank = link.bank(c);
         const PortPageFlags& flags = PortFlags[c];
         for (int k = 0; k < 8; ++k) {
-            setBit(bank[RegisterFirst + 2 * k], FlowBit, flags.flow[k] == 1);
-            setBit(bank[RegisterFirst + 1 + 2 * k], SecurityBit, flags.security[k] == 1);
-            if (k < 2) setBit(bank[RegisterFirst + 1 + 2 * k], DuplexBit, flags.duplex[k] == 1);
+            layout::setPortFlag(bank, k, layout::FlowControl, flags.flow[k] == 1);
+            layout::setPortFlag(bank, k, layout::Security, flags.security[k] == 1);
+            if (k < 2) layout::setPortFlag(bank, k, layout::FullDuplex, flags.duplex[k] == 1);
         }
     }
 
@@ -306,8 +291,8 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
             const Bank& bank = link.bank(c);
-            for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
-            link.bus.eepromWriteByte(RewrittenByte, bank[RewrittenByte]);
+            for (EepromAddress a : layout::PortRegisters) link.bus.eepromWriteByte(a, bank[a.offset]);
+            link.bus.eepromWriteByte(layout::PortTrailer, bank[layout::PortTrailer.offset]);
         }
 
         bool failed = writeBack_.updateChecksums() == 0;
@@ -317,8 +302,8 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
             const Bank& bank = link.bank(c);
-            if (!writeBack_.readBackMatches(bank, RegisterFirst, RegisterLast)) failed = true;
-            if (link.bus.eepromReadByte(RewrittenByte) != bank[RewrittenByte]) {
+            if (!writeBack_.readBackMatches(bank, layout::PortRegisters)) failed = true;
+            if (link.bus.eepromReadByte(layout::PortTrailer) != bank[layout::PortTrailer.offset]) {
                 failed = true;
                 break;
             }

@@ -1,21 +1,9 @@
 #include "settings/ports/TrunkSettings.h"
 
+#include "access/SwitchLayout.h"
 #include "platform/Termination.h"
 
 namespace morvale {
-
-namespace {
-
-constexpr unsigned BalanceByte = 0x01;
-constexpr uint8_t MacBasedBalance = 0x08;
-constexpr unsigned RegisterFirst = 0x20, RegisterLast = 0x2F;
-constexpr uint8_t TrunkBit = 0x02;  // even byte 0x20 + 2k
-constexpr unsigned MaskFirst = 0x30, MaskLast = 0x4F;
-
-constexpr unsigned MacCountByte = 0x5F, MacTable = 0x60, MacEntrySize = 8, MacEntriesMax = 20;
-constexpr uint8_t TrunkDestination = 0x20;  // destination byte: 0x20 + group points at a trunk
-
-}  // namespace
 
 void TrunkSettings::fillTrunkScreen() {
     SwitchLink& link = engine_.link();
@@ -25,8 +13,8 @@ void TrunkSettings::fillTrunkScreen() {
     for (int c = 0; c <= lastChip; ++c) {
         link.port.selectBus(static_cast<uint8_t>(c));
         for (int k = 0; k < 8; ++k) {
-            const uint8_t even = link.bus.eepromReadByte(RegisterFirst + 2 * k);
-            trunkMember[8 * c + k] = (even & TrunkBit) ? 1 : 0;
+            const uint8_t even = link.bus.eepromReadByte(layout::portRegister(k, layout::TrunkMember));
+            trunkMember[8 * c + k] = (even & layout::TrunkMember.bit) ? 1 : 0;
             if (trunkMember[8 * c + k]) trunkActive = 1;
         }
     }
@@ -58,7 +46,7 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
         engine_.showStatus(screen, "Applying.......");
 
         Bank& bank0 = link.bank(0);
-        bank0[BalanceByte] |= MacBasedBalance;
+        bank0[layout::LoadBalancing.offset] |= layout::BalanceByMacBit;
 
         std::array<uint8_t, 8> groupSizes{};
         trunkActive = 0;
@@ -71,11 +59,7 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
         for (int c = 0; c <= lastChip; ++c) {
             Bank& bank = link.bank(c);
-            for (int k = 0; k < 8; ++k) {
-                uint8_t& even = bank[RegisterFirst + 2 * k];
-                even = trunkMember[8 * c + k] ? static_cast<uint8_t>(even | TrunkBit)
-                                               : static_cast<uint8_t>(even & ~TrunkBit);
-            }
+            for (int k = 0; k < 8; ++k) layout::setPortFlag(bank, k, layout::TrunkMember, trunkMember[8 * c + k] != 0);
         }
 
         buildForwardMasks(groupSizes);
@@ -83,10 +67,11 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
             Bank& bank = link.bank(c);
-            bank[BalanceByte] = bank0[BalanceByte];  // the chip's copy of the switch-wide byte
-            link.bus.eepromWriteByte(BalanceByte, bank0[BalanceByte]);
-            for (unsigned a = RegisterFirst; a <= RegisterLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
-            for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+            const EepromAddress balance = layout::LoadBalancing;
+            bank[balance.offset] = bank0[balance.offset];  // the chip's copy of the switch-wide byte
+            link.bus.eepromWriteByte(balance, bank0[balance.offset]);
+            for (EepromAddress a : layout::PortRegisters) link.bus.eepromWriteByte(a, bank[a.offset]);
+            for (EepromAddress a : layout::ForwardingMasks) link.bus.eepromWriteByte(a, bank[a.offset]);
         }
 
         bool failed = writeBack_.updateChecksums() == 0;
@@ -94,11 +79,11 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
         // Read back the switch-wide byte and the register block; the masks are not read.
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
-            if (link.bus.eepromReadByte(BalanceByte) != bank0[BalanceByte]) {
+            if (link.bus.eepromReadByte(layout::LoadBalancing) != bank0[layout::LoadBalancing.offset]) {
                 failed = true;
                 break;
             }
-            if (!writeBack_.readBackMatches(link.bank(c), RegisterFirst, RegisterLast)) failed = true;
+            if (!writeBack_.readBackMatches(link.bank(c), layout::PortRegisters)) failed = true;
         }
 
         if (!failed) fixStaticMacDestinations();
@@ -113,11 +98,10 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) {
     SwitchLink& link = engine_.link();
     const int lastChip = link.lastChip();
-    const int ports = 8 * (lastChip + 1);
-    const PortMask allPorts = ports >= 32 ? ~PortMask{0} : ((PortMask{1} << ports) - 1);
+    const PortMask allPorts = portsOfChips(lastChip + 1);
 
     for (int c = 0; c < 4; ++c)
-        for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bank(c)[a] = 0;
+        for (EepromAddress a : layout::ForwardingMasks) link.bank(c)[a.offset] = 0;
 
     for (int c = 0; c <= lastChip; ++c) {
         Bank& bank = link.bank(c);
@@ -127,11 +111,7 @@ void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) 
             const int group = s / 4;
             if (groupSizes[group] == 4) mask &= ~(PortMask{0xF} << (4 * group));  // never to its trunk partners
             mask &= ~(PortMask{1} << s);                                          // never to itself
-            const unsigned at = MaskFirst + 4 * k;
-            bank[at] = static_cast<uint8_t>(mask >> 24);
-            bank[at + 1] = static_cast<uint8_t>(mask >> 16);
-            bank[at + 2] = static_cast<uint8_t>(mask >> 8);
-            bank[at + 3] = static_cast<uint8_t>(mask);
+            layout::setPortMask(bank, k, mask);
         }
     }
 }
@@ -141,19 +121,16 @@ void TrunkSettings::fixStaticMacDestinations() {
     const int lastChip = link.lastChip();
     for (int c = 0; c <= lastChip; ++c) {
         link.port.selectBus(static_cast<uint8_t>(c));
-        const uint8_t marker = link.bus.eepromReadByte(MacCountByte);
-        unsigned count = marker < MacCountByte ? 0 : (marker - MacCountByte) / MacEntrySize;
-        if (count > MacEntriesMax) count = MacEntriesMax;
+        const int count = layout::staticMacCount(link.bus.eepromReadByte(layout::StaticMacEnd));
         if (count == 0) return;  // every chip holds the same table
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned entry = MacTable + MacEntrySize * i;
-            const uint8_t port = link.bus.eepromReadByte(entry);
-            const uint8_t destination = link.bus.eepromReadByte(entry + 1);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t port = link.bus.eepromReadByte(layout::staticMacPort(i));
+            const uint8_t destination = link.bus.eepromReadByte(layout::staticMacDestination(i));
             if (port >= trunkMember.size()) continue;  // not a port of any model
-            if (destination & TrunkDestination) {
-                if (trunkMember[port] == 0) link.bus.eepromWriteByte(entry + 1, port);
+            if (layout::pointsAtTrunk(destination)) {
+                if (trunkMember[port] == 0) link.bus.eepromWriteByte(layout::staticMacDestination(i), port);
             } else if (trunkMember[port] == 1) {
-                link.bus.eepromWriteByte(entry + 1, static_cast<uint8_t>(TrunkDestination + port / 4));
+                link.bus.eepromWriteByte(layout::staticMacDestination(i), layout::trunkDestination(port));
             }
         }
     }

@@ -1,18 +1,15 @@
 #include <cstdio>
 #include <string>
 
+#include "access/SwitchLayout.h"
 #include "platform/Termination.h"
 #include "settings/system/StaticMacSettings.h"
 
 namespace morvale {
 
 namespace {
-constexpr unsigned MacMarker = 0x5F;  // end marker: 0x5F + 8 x entries
-constexpr unsigned MacTable = 0x60;
-constexpr unsigned MacEntrySize = 8;
-constexpr int MacEntries = 20;
+constexpr int MacEntries = layout::StaticMacEntries;
 constexpr int FieldsPerRow = 4;  // two entries of a port and an address field
-constexpr uint8_t TrunkDestination = 32;  // destination byte 32 + g: trunk group g
 
 constexpr const char* PortBlank = "[  ]";
 constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
@@ -64,19 +61,19 @@ bool octetBlank(const std::string& text, int pos) { return at(text, pos) == ' ' 
 void StaticMacSettings::fillStaticMacScreen() {
     const Bank& bank = engine_.link().bank(0);
     Screen& screen = engine_.catalogue().staticMac;
-    const int n = bank[MacMarker] >= MacMarker ? (bank[MacMarker] - MacMarker) / MacEntrySize : 0;
+    const int n = layout::staticMacCount(bank[layout::StaticMacEnd.offset]);
 
     for (int e = 0; e < MacEntries; ++e) {
         std::string port = PortBlank;
         std::string mac = MacBlank;
         if (e < n) {
-            const unsigned o = MacTable + MacEntrySize * unsigned(e);
+            const layout::MacEntry entry = layout::staticMacEntry(bank, e);
             char digits[8];
-            std::snprintf(digits, sizeof digits, "%2d  ", bank[o] + 1);
+            std::snprintf(digits, sizeof digits, "%2d  ", entry.port + 1);
             port[1] = digits[0];
             port[2] = digits[1];
             for (int k = 0; k < 6; ++k) {
-                std::snprintf(digits, sizeof digits, "%02x  ", bank[o + 2 + unsigned(k)]);
+                std::snprintf(digits, sizeof digits, "%02x  ", entry.mac[size_t(k)]);
                 mac[size_t(OctetAt[k])] = digits[0];
                 mac[size_t(OctetAt[k]) + 1] = digits[1];
             }
@@ -161,7 +158,7 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         link.port.waitSeconds(3);
         engine_.clearStatus(screen);
     }
-    const uint8_t marker = static_cast<uint8_t>(MacMarker + MacEntrySize * compact.count);
+    const uint8_t marker = layout::staticMacEndMarker(compact.count);
 
     // Every slot is rebuilt, also those past the count (they keep what the
     // table held before, a dropped row's port number included).
@@ -171,18 +168,15 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         // then counts from 0 (a stale 33 is 1 and becomes index 0).
         uint8_t p = static_cast<uint8_t>(entry.port & 0x1F);
         if (p != 0 && p <= ports) --p;
-        const unsigned o = MacTable + MacEntrySize * unsigned(r);
-        bank[o] = p;
-        bank[o + 1] = trunks_.trunkMember[p] == 1 ? static_cast<uint8_t>(TrunkDestination + p / 4) : p;
-        for (unsigned k = 0; k < 6; ++k) bank[o + 2 + k] = entry.mac[k];
+        layout::setStaticMacEntry(bank, r, {p, trunks_.trunkMember[p] == 1 ? layout::trunkDestination(p) : p, entry.mac});
     }
 
-    bank[MacMarker] = marker;
+    bank[layout::StaticMacEnd.offset] = marker;
     const bool failed = TerminationSignals::runUninterrupted([&] {
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
-            for (unsigned a = MacTable; a <= 0xFF; ++a) link.bus.eepromWriteByte(a, bank[a]);
-            link.bus.eepromWriteByte(MacMarker, marker);
+            for (EepromAddress a : layout::StaticMacTable) link.bus.eepromWriteByte(a, bank[a.offset]);
+            link.bus.eepromWriteByte(layout::StaticMacEnd, marker);
         }
 
         bool failed = writeBack_.updateChecksums() == 0;
@@ -191,8 +185,8 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         // in one chip's table ends that chip's comparison.
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
-            if (!writeBack_.readBackMatches(bank, MacTable, 0xFF)) failed = true;
-            if (link.bus.eepromReadByte(MacMarker) != marker) failed = true;
+            if (!writeBack_.readBackMatches(bank, layout::StaticMacTable)) failed = true;
+            if (link.bus.eepromReadByte(layout::StaticMacEnd) != marker) failed = true;
         }
         return failed;
     });

@@ -1,15 +1,11 @@
 #include "settings/system/SystemSettings.h"
 
+#include "access/SwitchLayout.h"
 #include "platform/Termination.h"
 
 namespace morvale {
 
 namespace {
-constexpr unsigned AgingControlByte = 0x00;
-constexpr uint8_t AgingEnabledBit = 0x10;
-constexpr unsigned AgingTimeByte = 0x02;
-constexpr uint8_t AgingCodePerMinute = 51;
-constexpr uint8_t AgingTimeDefault = 0xFF;  // five minutes
 
 // Decimal number from text[from]: leading blanks skipped, digits up to the
 // first other character; no digits give 0.
@@ -38,22 +34,19 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
     Bank& bank = link.bank(0);
     const bool enabled = screen.items[SystemConfigItem::AgingControl].optionIndex == 1;
 
-    if (enabled)
-        bank[AgingControlByte] |= AgingEnabledBit;
-    else
-        bank[AgingControlByte] &= static_cast<uint8_t>(~AgingEnabledBit);
+    layout::setAgingEnabled(bank, enabled);
 
     if (enabled) {
         ScreenItem& agingTime = screen.items[SystemConfigItem::AgingTime];
         const uint8_t minutes = static_cast<uint8_t>(readDecimal(agingTime.value.text, 1));
         if (minutes == 0) {
             // A blank field means the longest time.
-            bank[AgingTimeByte] = AgingTimeDefault;
+            bank[layout::AgingTime.offset] = layout::LongestAgingTime;
             agingTime.value.text = "[5 ]";
             engine_.setNormalColors();
             engine_.drawValue(agingTime);
         } else {
-            bank[AgingTimeByte] = static_cast<uint8_t>(minutes * AgingCodePerMinute);
+            bank[layout::AgingTime.offset] = static_cast<uint8_t>(minutes * layout::AgingCodePerMinute);
         }
     }
 
@@ -61,19 +54,18 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
         // Switch-wide bytes: bank 0's values go to every chip, and each
         // chip's bank keeps the copy of what its chip now holds.
         for (int c = 0; c <= lastChip; ++c) {
-            link.bank(c)[AgingControlByte] = bank[AgingControlByte];
-            link.bank(c)[AgingTimeByte] = bank[AgingTimeByte];
+            for (EepromAddress a : {layout::AgingControl, layout::AgingTime}) link.bank(c)[a.offset] = bank[a.offset];
             link.port.selectBus(static_cast<uint8_t>(c));
-            link.bus.eepromWriteByte(AgingControlByte, bank[AgingControlByte]);
-            link.bus.eepromWriteByte(AgingTimeByte, bank[AgingTimeByte]);
+            link.bus.eepromWriteByte(layout::AgingControl, bank[layout::AgingControl.offset]);
+            link.bus.eepromWriteByte(layout::AgingTime, bank[layout::AgingTime.offset]);
         }
 
         bool failed = writeBack_.updateChecksums() == 0;
         // Read back; the first difference ends the comparison.
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
-            if (link.bus.eepromReadByte(AgingControlByte) != bank[AgingControlByte] ||
-                link.bus.eepromReadByte(AgingTimeByte) != bank[AgingTimeByte]) {
+            if (link.bus.eepromReadByte(layout::AgingControl) != bank[layout::AgingControl.offset] ||
+                link.bus.eepromReadByte(layout::AgingTime) != bank[layout::AgingTime.offset]) {
                 failed = true;
                 break;
             }

@@ -1,15 +1,12 @@
 #include <cstdio>
 
+#include "access/SwitchLayout.h"
 #include "platform/Termination.h"
 #include "settings/vlan/VlanSettings.h"
 
 namespace morvale {
 
 namespace {
-
-constexpr unsigned BalanceByte = 0x01;
-constexpr uint8_t MacBasedBalance = 0x08;
-constexpr unsigned MaskFirst = 48, MaskLast = 79;  // four bytes per local port, most significant first
 
 using Flags = std::array<std::array<uint8_t, 32>, 32>;
 
@@ -111,7 +108,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     // 5. Trunks: the ports sharing a VLAN with a trunk reach one member of
     // it (by port) or all of them (by MAC address), never their own partners.
     if (trunks_.trunkActive == 1) {
-        const bool byMac = (link.bank(0)[BalanceByte] & MacBasedBalance) != 0;
+        const bool byMac = layout::balancesByMac(link.bank(0));
         for (int g = 0; g < groups; ++g) {
             int m0 = -1;
             for (int m = 0; m < 4 && m0 < 0; ++m)
@@ -164,13 +161,12 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
 
     // 6. The masks of every chip, rebuilt entirely.
     for (int c = 0; c <= lastChip; ++c) {
-        Bank& bank = link.bank(c);
-        for (unsigned a = MaskFirst; a <= MaskLast; ++a) bank[a] = 0;
         for (int p = 0; p < 8; ++p) {
             const int i = 8 * c + p;
+            PortMask mask = 0;
             for (int j = 0; j < ports; ++j)
-                if (reach[i][j] == 1) bank[51 + 4 * p - j / 8] |= static_cast<uint8_t>(1u << (j % 8));
-            bank[48 + 4 * p + (3 - c)] &= static_cast<uint8_t>(~(1u << p));  // never to itself
+                if (reach[i][j] == 1) mask |= PortMask{1} << j;
+            layout::setPortMask(link.bank(c), p, mask & ~(PortMask{1} << i));  // never to itself
         }
     }
 
@@ -182,12 +178,12 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
             const Bank& bank = link.bank(c);
-            for (unsigned a = MaskFirst; a <= MaskLast; ++a) link.bus.eepromWriteByte(a, bank[a]);
+            for (EepromAddress a : layout::ForwardingMasks) link.bus.eepromWriteByte(a, bank[a.offset]);
         }
         bool failed = writeBack_.updateChecksums() == 0;
         for (int c = 0; c <= lastChip; ++c) {
             link.port.selectBus(static_cast<uint8_t>(c));
-            if (!writeBack_.readBackMatches(link.bank(c), MaskFirst, MaskLast)) failed = true;  // on with the next chip
+            if (!writeBack_.readBackMatches(link.bank(c), layout::ForwardingMasks)) failed = true;  // on with the next chip
         }
         if (!failed) {
             if (added) {

@@ -143,7 +143,7 @@ TEST(TwoWire, RandomReadOfAddress5DOnBus2SendsTheDocumentedSequence) {
     LinkBench b(patterned());
     b.link.port.selectBus(2);
     b.sim.setTracing(true);
-    const uint8_t value = b.link.bus.eepromReadByte(0x5D);
+    const uint8_t value = b.link.bus.eepromReadByte(EepromAddress{0x5D});
     EXPECT_EQ(value, b.sim.state().buses[2]->at(0x5D));
     const std::vector<E> expected = {
         {E::Start}, {E::ByteSent, 0xA4, true}, {E::ByteSent, 0x5D, true},
@@ -190,9 +190,9 @@ TEST(TwoWire, ByteOperationsCostTheirSequencesInRegisterAccesses) {
         b.link.port.selectBus(1);
         const SimState before = b.sim.state();
         if (c.write)
-            b.link.bus.eepromWriteByte(0x42, 0x99);
+            b.link.bus.eepromWriteByte(EepromAddress{0x42}, 0x99);
         else
-            b.link.bus.eepromReadByte(0x42);
+            b.link.bus.eepromReadByte(EepromAddress{0x42});
         const SimState after = b.sim.state();
         EXPECT_EQ(after.portWrites - before.portWrites, c.writes);
         EXPECT_EQ(after.portReads - before.portReads, c.reads);
@@ -239,7 +239,7 @@ TEST(TwoWire, WritePollingWaitsForTheWriteCycleWithinItsLimits) {
         b.link.port.selectBus(1);
         b.sim.setTracing(true);
         const auto start = b.clock.monotonic();
-        b.link.bus.eepromWriteByte(0x42, 0x99);
+        b.link.bus.eepromWriteByte(EepromAddress{0x42}, 0x99);
         const auto took = b.clock.monotonic() - start;
         EXPECT_GE(took, c.minTime);
         EXPECT_LE(took, c.maxTime);
@@ -254,7 +254,7 @@ TEST(TwoWire, WritePollingWaitsForTheWriteCycleWithinItsLimits) {
         EXPECT_LE(attempts, c.maxAttempts);
         EXPECT_EQ(stops, 2);
         b.clock.advance(c.cycleUs / 1000 + 1);
-        EXPECT_EQ(b.link.bus.eepromReadByte(0x42), c.stored ? 0x99 : 0xFF);
+        EXPECT_EQ(b.link.bus.eepromReadByte(EepromAddress{0x42}), c.stored ? 0x99 : 0xFF);
         EXPECT_EQ(b.sim.state().protocolViolations, 0u);
     }
 }
@@ -266,10 +266,11 @@ TEST(TwoWire, AddressesAreSentAsTheirLowEightBitsAndLinesEndIdle) {
         SCOPED_TRACE("bus " + std::to_string(n));
         b.link.port.selectBus(static_cast<uint8_t>(n));
         b.sim.setTracing(true);
-        bus.eepromWriteByte(0x160, static_cast<uint8_t>(0xC0 + n));
+        // An address keeps the low eight bits of a wider number, which the bus sends.
+        bus.eepromWriteByte(EepromAddress(static_cast<uint8_t>(0x160)), static_cast<uint8_t>(0xC0 + n));
         const uint8_t sda = static_cast<uint8_t>(1u << (2 * n)), scl = static_cast<uint8_t>(2u << (2 * n));
         EXPECT_EQ(b.link.port.dataLatch() & (sda | scl), sda | scl) << "idle after a write";
-        EXPECT_EQ(bus.eepromReadByte(0x260), 0xC0 + n);
+        EXPECT_EQ(bus.eepromReadByte(EepromAddress(static_cast<uint8_t>(0x260))), 0xC0 + n);
         EXPECT_EQ(b.link.port.dataLatch() & (sda | scl), sda | scl) << "idle after a read";
         const auto ops = busOps(b.sim.trace(n), static_cast<uint8_t>(0xA0 + 2 * n));
         ASSERT_EQ(ops.size(), 2u);

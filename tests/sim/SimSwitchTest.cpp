@@ -45,11 +45,11 @@ struct Bench {
     explicit Bench(SimState state) : sim(std::move(state), clock), port(sim, clock), link(port, clock) {}
     uint8_t read(int bus, unsigned address) {
         link.port.selectBus(static_cast<uint8_t>(bus));
-        return link.bus.eepromReadByte(address);
+        return link.bus.eepromReadByte(EepromAddress(static_cast<uint8_t>(address)));
     }
     void write(int bus, unsigned address, uint8_t value) {
         link.port.selectBus(static_cast<uint8_t>(bus));
-        link.bus.eepromWriteByte(address, value);
+        link.bus.eepromWriteByte(EepromAddress(static_cast<uint8_t>(address)), value);
     }
     std::array<uint8_t, 256> chip(int bus) const { return *sim.state().buses[bus]; }
 
@@ -96,7 +96,7 @@ TEST(SimSwitchLines, RandomReadOnBus2TracesDummyWriteRepeatedStartAndRead) {
     Bench bench(factoryFreshSwitch(24));
     bench.link.port.selectBus(2);
     bench.sim.setTracing(true);
-    EXPECT_EQ(bench.link.bus.eepromReadByte(0x5D), 0xA1);
+    EXPECT_EQ(bench.link.bus.eepromReadByte(EepromAddress{0x5D}), 0xA1);
     const std::vector<E> expected = {Start, Sent(0xA4, true), Sent(0x5D, true), Start, Sent(0xA5, true),
                                      Received(0xA1), Stop};
     EXPECT_EQ(describe(bench.sim.trace(2)), describe(expected));
@@ -124,7 +124,7 @@ TEST(SimSwitchLines, WriteIsStoredAtStopThenAddressIsNackedForTheWriteCycle) {
     Bench bench(state);
     bench.link.port.selectBus(0);
     bench.sim.setTracing(true);
-    bench.link.bus.eepromWriteByte(0xF8, 0x55);
+    bench.link.bus.eepromWriteByte(EepromAddress{0xF8}, 0x55);
     const std::vector<E> expected = {
         Start, Sent(0xA0, true), Sent(0xF8, true), Sent(0x55, true), Stop,  // the write
         Start, Sent(0xA0, false),                                           // three polls while busy
@@ -156,7 +156,7 @@ TEST(SimSwitchLines, ReadsAreRefusedWhileBusyAndSeeAReleasedLine) {
     bench.write(1, 0x5D, 0x00);  // polled for 20 ms; 80 ms of the cycle left
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
-    EXPECT_EQ(bench.link.bus.eepromReadByte(0x5D), 0xFF);
+    EXPECT_EQ(bench.link.bus.eepromReadByte(EepromAddress{0x5D}), 0xFF);
     EXPECT_EQ(describe(bench.sim.trace(1)), describe({Start, Sent(0xA2, false), Start, Sent(0xA3, false), Stop}));
 }
 
@@ -167,7 +167,7 @@ TEST(SimSwitchLines, StuckBusyDeviceWorksUntilItsFirstWriteAndNeverAfter) {
     EXPECT_EQ(bench.read(1, 0x5D), 0xA1);
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
-    bench.link.bus.eepromWriteByte(0x00, 0x42);
+    bench.link.bus.eepromWriteByte(EepromAddress{0x00}, 0x42);
     // One write, then every poll NACKed until the program gives up.
     const auto& t = bench.sim.trace(1);
     int nacked = 0;
@@ -200,7 +200,7 @@ TEST(SimSwitchLines, WriteProtectedRangeAcknowledgesAndKeepsOldBytes) {
         bench.link.port.selectBus(static_cast<uint8_t>(c.bus));
         bench.sim.clearTrace();
         bench.sim.setTracing(true);
-        bench.link.bus.eepromWriteByte(c.address, value);
+        bench.link.bus.eepromWriteByte(EepromAddress(c.address), value);
         bench.sim.setTracing(false);
         const auto& t = bench.sim.trace(c.bus);
         ASSERT_GE(t.size(), 4u);
@@ -221,7 +221,7 @@ TEST(SimSwitchLines, BusWithoutDeviceReadsFFAndNeverAcknowledges) {
         bench.link.port.selectBus(static_cast<uint8_t>(bus));
         bench.sim.clearTrace();
         bench.sim.setTracing(true);
-        bench.link.bus.eepromReadByte(0);
+        bench.link.bus.eepromReadByte(EepromAddress{0});
         bench.sim.setTracing(false);
         const uint8_t a = static_cast<uint8_t>(0xA0 + 2 * bus);
         EXPECT_EQ(describe(bench.sim.trace(bus)),
@@ -270,7 +270,7 @@ TEST(SimSwitchLines, MasterAcknowledgeContinuesASequentialRead) {
     Bench bench(state);
     bench.link.port.selectBus(0);
     auto& bus = bench.link.bus;
-    bus.sendWordAddress(0x10);
+    bus.sendWordAddress(EepromAddress{0x10});
     bus.sendStart();
     bus.sendByte(0xA1);
     bus.readAckBit();
@@ -287,7 +287,7 @@ TEST(SimSwitchLines, SeveralDataBytesInOneWriteStoreOnlyTheLast) {
     Bench bench(factoryFreshSwitch(24));
     bench.link.port.selectBus(0);
     auto& bus = bench.link.bus;
-    bus.sendWordAddress(0x10);
+    bus.sendWordAddress(EepromAddress{0x10});
     bus.sendByte(0x01);
     EXPECT_EQ(bus.readAckBit(), 1);
     bus.sendByte(0x02);
@@ -302,7 +302,7 @@ TEST(SimSwitchLines, RepeatedStartAbandonsAnUnfinishedWrite) {
     Bench bench(factoryFreshSwitch(24));
     bench.link.port.selectBus(0);
     auto& bus = bench.link.bus;
-    bus.sendWordAddress(0x10);
+    bus.sendWordAddress(EepromAddress{0x10});
     bus.sendByte(0x99);
     bus.readAckBit();
     bus.sendStart();  // no STOP: nothing is written
@@ -402,9 +402,9 @@ TEST(SimSwitchPort, OtherBasesReadFFAndIgnoreWrites) {
     SwitchLink link(sim, clock);
     link.port.selectBus(0);
     // Status reads 0xFF there: bit 7 set looks like SDA held low throughout.
-    EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0x00);
+    EXPECT_EQ(link.bus.eepromReadByte(EepromAddress{0x5D}), 0x00);
     ASSERT_EQ(link.port.setPortBase(0x278), 1);
-    EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
+    EXPECT_EQ(link.bus.eepromReadByte(EepromAddress{0x5D}), 0xA1);
 }
 
 TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses) {
@@ -413,7 +413,7 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
     SwitchLink link(sim, clock);
     // Switch running (reset line 1): this read counts as a running access.
     link.port.selectBus(0);  // 1 read + 1 write of control
-    link.bus.eepromReadByte(0x00);
+    link.bus.eepromReadByte(EepromAddress{0x00});
     SimState s = sim.state();
     // A random read: two address bytes each count once.
     EXPECT_EQ(s.runningAccesses, 2u);
@@ -428,8 +428,8 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
 
     link.port.holdSwitchInReset();  // read + write
     link.port.waitSeconds(1);       // the chips let go of the EEPROMs
-    link.bus.eepromReadByte(0x00);
-    link.bus.eepromWriteByte(0xF8, 0x55);
+    link.bus.eepromReadByte(EepromAddress{0x00});
+    link.bus.eepromWriteByte(EepromAddress{0xF8}, 0x55);
     link.port.releaseSwitch();
     link.port.releaseSwitch();  // already high: no new release
     link.port.pulseSwitchReset();
@@ -446,7 +446,7 @@ TEST(SimSwitchPort, CountersCountRegisterAccessesResetReleasesAndRunningAccesses
     SimSwitch noVlan(factoryFreshSwitch(24, false), clock);
     SwitchLink link2(noVlan, clock);
     link2.port.selectBus(3);
-    link2.bus.eepromReadByte(0x00);
+    link2.bus.eepromReadByte(EepromAddress{0x00});
     EXPECT_EQ(noVlan.state().runningAccesses, 0u);
 }
 
@@ -509,11 +509,11 @@ TEST(SimSwitchPort, LineFaultsStrikeAfterNAccesses) {
         PacedPort port(sim2, clock);  // unanswered writes poll until the clock says
         SwitchLink link(port, clock);
         link.port.selectBus(0);
-        EXPECT_EQ(link.bus.eepromReadByte(0x5D), 0xA1);
-        for (int i = 0; i < 20; ++i) link.bus.eepromWriteByte(0x10, 0x33);
-        link.bus.eepromWriteByte(0x11, 0x44);
-        EXPECT_EQ(link.bus.eepromReadByte(0x10), c.readsAs);
-        EXPECT_EQ(link.bus.eepromReadByte(0x5D), c.readsAs);
+        EXPECT_EQ(link.bus.eepromReadByte(EepromAddress{0x5D}), 0xA1);
+        for (int i = 0; i < 20; ++i) link.bus.eepromWriteByte(EepromAddress{0x10}, 0x33);
+        link.bus.eepromWriteByte(EepromAddress{0x11}, 0x44);
+        EXPECT_EQ(link.bus.eepromReadByte(EepromAddress{0x10}), c.readsAs);
+        EXPECT_EQ(link.bus.eepromReadByte(EepromAddress{0x5D}), c.readsAs);
         EXPECT_EQ(sim2.state().buses[0]->at(0x10), 0x33) << "the early writes landed";
         EXPECT_EQ(sim2.state().buses[0]->at(0x11), 0x00) << "a write after the fault is lost";
     }
@@ -526,7 +526,7 @@ TEST(SimSwitchPort, OpenTransactionsCountAsAborted) {
     SimSwitch sim(state, clock);
     SwitchLink link(sim, clock);
     link.port.selectBus(0);
-    link.bus.eepromReadByte(0x00);
+    link.bus.eepromReadByte(EepromAddress{0x00});
     EXPECT_EQ(sim.state().abortedTransactions, 4u);
     link.bus.sendStart();
     link.bus.sendByte(0xA0);
@@ -589,18 +589,18 @@ TEST(SimSwitchReferee, CountsLineSequencesARealSwitchCouldMisread) {
         {"a cable test without its wait", false,
          [](Bench& b) {
              b.link.port.holdSwitchInReset();
-             b.link.bus.eepromReadByte(0xF8);
+             b.link.bus.eepromReadByte(EepromAddress{0xF8});
          },
          1},
         {"a cable test after its wait", false,
          [](Bench& b) {
              b.link.port.holdSwitchInReset();
              b.link.port.waitSeconds(1);
-             b.link.bus.eepromReadByte(0xF8);
-             b.link.bus.eepromWriteByte(0xF8, 0x55);
+             b.link.bus.eepromReadByte(EepromAddress{0xF8});
+             b.link.bus.eepromWriteByte(EepromAddress{0xF8}, 0x55);
          },
          0},
-        {"traffic on a switch held since before the run", true, [](Bench& b) { b.link.bus.eepromReadByte(0xF8); }, 0},
+        {"traffic on a switch held since before the run", true, [](Bench& b) { b.link.bus.eepromReadByte(EepromAddress{0xF8}); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

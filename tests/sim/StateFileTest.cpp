@@ -358,7 +358,7 @@ TEST(StateFileSave, SimulatorStateSurvivesASaveAndReload) {
     link.port.holdSwitchInReset();
     link.port.waitSeconds(1);
     link.port.selectBus(1);
-    link.bus.eepromWriteByte(0x22, 0x01);
+    link.bus.eepromWriteByte(EepromAddress{0x22}, 0x01);
     link.bus.sendStart();  // left open: counts as aborted
     std::string error;
     ASSERT_TRUE(saveStateFile("s.sim", sim.state(), error)) << error;
