@@ -44,7 +44,7 @@ interrupt_write() {
     local pid=$1 c
     shift
     local args=(-q -batch -nx -p "$pid" -ex 'set pagination off' -ex 'set breakpoint pending on'
-                -ex 'handle SIGTERM nostop noprint pass')
+                -ex 'set print frame-arguments all' -ex 'handle SIGTERM nostop noprint pass')
     for c in "$@"; do args+=(-ex "$c"); done
     args+=(-ex 'delete' -ex 'break morvale::TwoWireBus::sendByte' -ex 'continue' -ex 'delete' -ex 'bt'
            -ex "shell kill -TERM $pid" -ex 'detach')
@@ -123,7 +123,7 @@ interrupt_write "$(morvale_pid)" 'break morvale::TwoWireBus::eepromWriteByte' 'i
 send Enter
 after_signal "$SIM"
 gdb_stopped_in applyPortConfig
-grep -Eq '^#[0-9]+ .*eepromWriteByte .*address=(address@entry=)?34,' "$WORK/gdb.log" && pass "the write was that of byte 0x22" ||
+grep -Eq '^#[0-9]+ .*eepromWriteByte .*address=(address@entry=)?\{offset = 34 ' "$WORK/gdb.log" && pass "the write was that of byte 0x22" ||
     fail "the stop was not in the write of byte 0x22"
 no_outcome
 # The APPLY was completed: every flow-control byte of the page, not only
