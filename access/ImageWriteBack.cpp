@@ -44,12 +44,6 @@ uint8_t ImageWriteBack::updateChecksums(Image& image) {
     return 1;
 }
 
-bool ImageWriteBack::readBackMatches(const Bank& bank, EepromRange range) {
-    for (EepromAddress a : range)
-        if (link_.bus.eepromReadByte(a) != bank[a.offset]) return false;
-    return true;
-}
-
 uint8_t ImageWriteBack::writeDefaultsToSwitch() {
     ParallelPort& port = link_.port;
     TwoWireBus& bus = link_.bus;

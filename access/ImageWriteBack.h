@@ -32,10 +32,6 @@ public:
     // when any differs or a checksum does not verify.
     uint8_t writeDefaultsToSwitch();
 
-    // Reads `range` back from the EEPROM of the selected bus and compares it
-    // with `bank`, stopping at the first difference; true when every byte matched.
-    bool readBackMatches(const Bank& bank, EepromRange range);
-
 private:
     SwitchLink& link_;
     VlanEepromEraser& vlanEeprom_;

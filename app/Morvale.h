@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "access/ApplyWriter.h"
 #include "access/ImageWriteBack.h"
 #include "access/SwitchLink.h"
 #include "access/SwitchProbe.h"
@@ -47,6 +48,7 @@ public:
     ScreenEngine engine;
     VlanStore vlanStore;
     ImageWriteBack writeBack;
+    ApplyWriter applyWriter;
     TrunkSettings trunks;
     PortSettings ports;
     StaticMacSettings staticMac;

@@ -138,7 +138,8 @@ void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
     console_.flush();
 }
 
-void ScreenEngine::showApplyOutcome(Screen& screen, bool failed, uint16_t okSeconds) {
+void ScreenEngine::showApplyOutcome(Screen& screen, ApplyOutcome outcome, uint16_t okSeconds) {
+    const bool failed = outcome == ApplyOutcome::Failed;
     showStatus(screen, failed ? "Apply data fail !" : "OK !");
     link_.port.waitSeconds(failed ? 2 : okSeconds);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "access/ApplyWriter.h"
 #include "access/SwitchLink.h"
 #include "platform/Console.h"
 #include "ui/ScreenCatalogue.h"
@@ -42,7 +43,7 @@ public:
     bool statusShown() const { return statusShown_; }
     // "Apply data fail !" for two seconds, or "OK !" for `okSeconds`; the
     // message stays up for the caller to clear.
-    void showApplyOutcome(Screen& screen, bool failed, uint16_t okSeconds);
+    void showApplyOutcome(Screen& screen, ApplyOutcome outcome, uint16_t okSeconds);
 
     // Colour pairs and the value cell of an item, for callbacks that draw.
     void setNormalColors();

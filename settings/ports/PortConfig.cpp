@@ -2,7 +2,6 @@
 #include <string>
 
 #include "access/SwitchLayout.h"
-#include "platform/Termination.h"
 #include "settings/ports/PortSettings.h"
 
 namespace morvale {
@@ -19,6 +18,14 @@ constexpr int RowStart[3] = {FlowHeader, SecurityHeader, DuplexHeader};
 constexpr int DuplexItems = 3;  // header and two cells
 constexpr int CaptionItem = PortConfigItem::Caption;
 constexpr int FirstHeadingItem = PortConfigItem::FirstHeading;
+
+// Each chip's register block, then a byte rewritten unchanged beside it. A
+// difference in the block ends that chip's comparison of it; one in the
+// second byte ends the whole read-back.
+constexpr ApplyRange PortConfigBytes[] = {
+    {layout::PortRegisters, ApplySource::ChipBank, ReadBack::StopRange},
+    {layout::PortTrailer, ApplySource::ChipBank, ReadBack::StopSwitch},
+};
 
 constexpr const char* NoStaticMac = "Error:No static MAC address,can't enable security.";
 
@@ -287,31 +294,8 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
         }
     }
 
-    const bool failed = TerminationSignals::runUninterrupted([&] {
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            const Bank& bank = link.bank(c);
-            for (EepromAddress a : layout::PortRegisters) link.bus.eepromWriteByte(a, bank[a.offset]);
-            link.bus.eepromWriteByte(layout::PortTrailer, bank[layout::PortTrailer.offset]);
-        }
-
-        bool failed = writeBack_.updateChecksums() == 0;
-
-        // Read back: a difference in the register block ends that chip's
-        // comparison, one at 0x55 ends the whole verification.
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            const Bank& bank = link.bank(c);
-            if (!writeBack_.readBackMatches(bank, layout::PortRegisters)) failed = true;
-            if (link.bus.eepromReadByte(layout::PortTrailer) != bank[layout::PortTrailer.offset]) {
-                failed = true;
-                break;
-            }
-        }
-        return failed;
-    });
-
-    engine_.showApplyOutcome(screen, failed, 1);
+    const ApplyOutcome outcome = writer_.apply(PortConfigBytes);
+    engine_.showApplyOutcome(screen, outcome, 1);
     engine_.clearStatus(screen);
 }
 

@@ -5,6 +5,18 @@
 
 namespace morvale {
 
+namespace {
+// The switch-wide load-balancing byte, then each chip's register block and
+// forwarding masks. A difference in the load-balancing byte ends the whole
+// read-back, one in the register block that chip's comparison of it; the
+// masks are not read back.
+constexpr ApplyRange TrunkBytes[] = {
+    {layout::LoadBalancing, ApplySource::SwitchWide, ReadBack::StopSwitch},
+    {layout::PortRegisters, ApplySource::ChipBank, ReadBack::StopRange},
+    {layout::ForwardingMasks, ApplySource::ChipBank, ReadBack::Skip},
+};
+}  // namespace
+
 void TrunkSettings::fillTrunkScreen() {
     SwitchLink& link = engine_.link();
     const int lastChip = link.lastChip();
@@ -39,14 +51,13 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
     // From the clearing of the VLAN store to the re-pointed static MAC
     // entries the switch is being changed: a signal waits for the end.
-    const bool failed = TerminationSignals::runUninterrupted([&] {
+    const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
         vlanStore_.writeVlanStore(nullptr, -1);
         vlanStore_.loadVlanTable();
 
         engine_.showStatus(screen, "Applying.......");
 
-        Bank& bank0 = link.bank(0);
-        bank0[layout::LoadBalancing.offset] |= layout::BalanceByMacBit;
+        link.bank(0)[layout::LoadBalancing.offset] |= layout::BalanceByMacBit;
 
         std::array<uint8_t, 8> groupSizes{};
         trunkActive = 0;
@@ -64,34 +75,13 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
         buildForwardMasks(groupSizes);
 
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            Bank& bank = link.bank(c);
-            const EepromAddress balance = layout::LoadBalancing;
-            bank[balance.offset] = bank0[balance.offset];  // the chip's copy of the switch-wide byte
-            link.bus.eepromWriteByte(balance, bank0[balance.offset]);
-            for (EepromAddress a : layout::PortRegisters) link.bus.eepromWriteByte(a, bank[a.offset]);
-            for (EepromAddress a : layout::ForwardingMasks) link.bus.eepromWriteByte(a, bank[a.offset]);
-        }
-
-        bool failed = writeBack_.updateChecksums() == 0;
-
-        // Read back the switch-wide byte and the register block; the masks are not read.
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            if (link.bus.eepromReadByte(layout::LoadBalancing) != bank0[layout::LoadBalancing.offset]) {
-                failed = true;
-                break;
-            }
-            if (!writeBack_.readBackMatches(link.bank(c), layout::PortRegisters)) failed = true;
-        }
-
-        if (!failed) fixStaticMacDestinations();
-        return failed;
+        const ApplyOutcome written = writer_.apply(TrunkBytes);
+        if (written == ApplyOutcome::Ok) fixStaticMacDestinations();
+        return written;
     });
 
-    engine_.showApplyOutcome(screen, failed, 1);
-    if (!failed) vlanStore_.loadVlanTable();
+    engine_.showApplyOutcome(screen, outcome, 1);
+    if (outcome == ApplyOutcome::Ok) vlanStore_.loadVlanTable();
     engine_.clearStatus(screen);
 }
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ImageWriteBack.h"
+#include "access/ApplyWriter.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
@@ -14,8 +14,8 @@ namespace morvale {
 // and sets on APPLY.
 class TrunkSettings : public TrunkFlags {
 public:
-    TrunkSettings(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& vlanStore)
-        : engine_(engine), writeBack_(writeBack), vlanStore_(vlanStore) {}
+    TrunkSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& vlanStore)
+        : engine_(engine), writer_(writer), vlanStore_(vlanStore) {}
 
     void fillTrunkScreen();
     void applyTrunk(Screen& screen, const char* direction);
@@ -24,7 +24,7 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ImageWriteBack& writeBack_;
+    ApplyWriter& writer_;
     VlanStore& vlanStore_;
 };
 

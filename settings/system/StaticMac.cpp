@@ -2,7 +2,6 @@
 #include <string>
 
 #include "access/SwitchLayout.h"
-#include "platform/Termination.h"
 #include "settings/system/StaticMacSettings.h"
 
 namespace morvale {
@@ -10,6 +9,14 @@ namespace morvale {
 namespace {
 constexpr int MacEntries = layout::StaticMacEntries;
 constexpr int FieldsPerRow = 4;  // two entries of a port and an address field
+
+// Switch-wide: the whole table, then the end marker that makes its entries
+// count. A difference in one chip's table ends that chip's comparison; its
+// end marker is still read, and so are the later chips.
+constexpr ApplyRange StaticMacBytes[] = {
+    {layout::StaticMacTable, ApplySource::SwitchWide, ReadBack::StopRange},
+    {layout::StaticMacEnd, ApplySource::SwitchWide, ReadBack::StopRange},
+};
 
 constexpr const char* PortBlank = "[  ]";
 constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
@@ -147,7 +154,6 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
 
 void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/) {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
     const int ports = link.ports();
     Bank& bank = link.bank(0);
 
@@ -158,7 +164,6 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         link.port.waitSeconds(3);
         engine_.clearStatus(screen);
     }
-    const uint8_t marker = layout::staticMacEndMarker(compact.count);
 
     // Every slot is rebuilt, also those past the count (they keep what the
     // table held before, a dropped row's port number included).
@@ -171,27 +176,9 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         layout::setStaticMacEntry(bank, r, {p, trunks_.trunkMember[p] == 1 ? layout::trunkDestination(p) : p, entry.mac});
     }
 
-    bank[layout::StaticMacEnd.offset] = marker;
-    const bool failed = TerminationSignals::runUninterrupted([&] {
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            for (EepromAddress a : layout::StaticMacTable) link.bus.eepromWriteByte(a, bank[a.offset]);
-            link.bus.eepromWriteByte(layout::StaticMacEnd, marker);
-        }
-
-        bool failed = writeBack_.updateChecksums() == 0;
-
-        // Read back the table and the end marker of every chip; a difference
-        // in one chip's table ends that chip's comparison.
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            if (!writeBack_.readBackMatches(bank, layout::StaticMacTable)) failed = true;
-            if (link.bus.eepromReadByte(layout::StaticMacEnd) != marker) failed = true;
-        }
-        return failed;
-    });
-
-    engine_.showApplyOutcome(screen, failed, 2);
+    bank[layout::StaticMacEnd.offset] = layout::staticMacEndMarker(compact.count);
+    const ApplyOutcome outcome = writer_.apply(StaticMacBytes);
+    engine_.showApplyOutcome(screen, outcome, 2);
     engine_.clearStatus(screen);
 }
 

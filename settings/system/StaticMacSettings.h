@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ImageWriteBack.h"
+#include "access/ApplyWriter.h"
 #include "settings/TrunkFlags.h"
 #include "ui/ScreenEngine.h"
 
@@ -21,8 +21,8 @@ struct CompactResult {
 // The Static MAC Address screen: up to 20 MAC addresses bound to ports.
 class StaticMacSettings {
 public:
-    StaticMacSettings(ScreenEngine& engine, ImageWriteBack& writeBack, const TrunkFlags& trunks)
-        : engine_(engine), writeBack_(writeBack), trunks_(trunks) {}
+    StaticMacSettings(ScreenEngine& engine, ApplyWriter& writer, const TrunkFlags& trunks)
+        : engine_(engine), writer_(writer), trunks_(trunks) {}
 
     std::array<StaticMacEntry, 20> StaticMacTable{};
 
@@ -33,7 +33,7 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ImageWriteBack& writeBack_;
+    ApplyWriter& writer_;
     const TrunkFlags& trunks_;
 };
 

@@ -1,11 +1,15 @@
 #include "settings/system/SystemSettings.h"
 
 #include "access/SwitchLayout.h"
-#include "platform/Termination.h"
 
 namespace morvale {
 
 namespace {
+// Switch-wide; the first difference read back ends the comparison.
+constexpr ApplyRange AgingBytes[] = {
+    {layout::AgingControl, ApplySource::SwitchWide, ReadBack::StopSwitch},
+    {layout::AgingTime, ApplySource::SwitchWide, ReadBack::StopSwitch},
+};
 
 // Decimal number from text[from]: leading blanks skipped, digits up to the
 // first other character; no digits give 0.
@@ -29,13 +33,9 @@ void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*
 }
 
 void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/) {
-    SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
-    Bank& bank = link.bank(0);
+    Bank& bank = engine_.link().bank(0);
     const bool enabled = screen.items[SystemConfigItem::AgingControl].optionIndex == 1;
-
     layout::setAgingEnabled(bank, enabled);
-
     if (enabled) {
         ScreenItem& agingTime = screen.items[SystemConfigItem::AgingTime];
         const uint8_t minutes = static_cast<uint8_t>(readDecimal(agingTime.value.text, 1));
@@ -50,31 +50,10 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
         }
     }
 
-    const bool failed = TerminationSignals::runUninterrupted([&] {
-        // Switch-wide bytes: bank 0's values go to every chip, and each
-        // chip's bank keeps the copy of what its chip now holds.
-        for (int c = 0; c <= lastChip; ++c) {
-            for (EepromAddress a : {layout::AgingControl, layout::AgingTime}) link.bank(c)[a.offset] = bank[a.offset];
-            link.port.selectBus(static_cast<uint8_t>(c));
-            link.bus.eepromWriteByte(layout::AgingControl, bank[layout::AgingControl.offset]);
-            link.bus.eepromWriteByte(layout::AgingTime, bank[layout::AgingTime.offset]);
-        }
-
-        bool failed = writeBack_.updateChecksums() == 0;
-        // Read back; the first difference ends the comparison.
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            if (link.bus.eepromReadByte(layout::AgingControl) != bank[layout::AgingControl.offset] ||
-                link.bus.eepromReadByte(layout::AgingTime) != bank[layout::AgingTime.offset]) {
-                failed = true;
-                break;
-            }
-        }
-        return failed;
-    });
-
+    const ApplyOutcome outcome = writer_.apply(AgingBytes);
+    // This screen shows its progress message only once the work is done.
     engine_.showStatus(screen, "Applying ......   ");
-    engine_.showApplyOutcome(screen, failed, 1);
+    engine_.showApplyOutcome(screen, outcome, 1);
     engine_.clearStatus(screen);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "access/ImageWriteBack.h"
+#include "access/ApplyWriter.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
@@ -13,9 +13,9 @@ namespace morvale {
 // settings (SystemConfig.cpp).
 class SystemSettings {
 public:
-    SystemSettings(ScreenEngine& engine, ImageWriteBack& writeBack, PortSettings& ports, TrunkSettings& trunks,
+    SystemSettings(ScreenEngine& engine, ApplyWriter& writer, PortSettings& ports, TrunkSettings& trunks,
                    VlanStore& vlanStore, StaticMacSettings& staticMac)
-        : engine_(engine), writeBack_(writeBack), ports_(ports), trunks_(trunks), vlanStore_(vlanStore),
+        : engine_(engine), writer_(writer), ports_(ports), trunks_(trunks), vlanStore_(vlanStore),
           staticMac_(staticMac) {}
 
     void refreshSettings();
@@ -24,7 +24,7 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ImageWriteBack& writeBack_;
+    ApplyWriter& writer_;
     PortSettings& ports_;
     TrunkSettings& trunks_;
     VlanStore& vlanStore_;

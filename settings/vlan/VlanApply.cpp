@@ -10,6 +10,10 @@ namespace {
 
 using Flags = std::array<std::array<uint8_t, 32>, 32>;
 
+// Every chip's forwarding masks; a difference read back ends that chip's
+// comparison, and the next chip is still read.
+constexpr ApplyRange MaskBytes[] = {{layout::ForwardingMasks, ApplySource::ChipBank, ReadBack::StopRange}};
+
 }  // namespace
 
 void VlanSettings::showAppliedTable(Screen& screen) {
@@ -174,18 +178,9 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     // switch and the store change together, a signal waits for the end.
     engine_.showStatus(screen, "Applying.......");
     bool stored = false;
-    const bool failed = TerminationSignals::runUninterrupted([&] {
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            const Bank& bank = link.bank(c);
-            for (EepromAddress a : layout::ForwardingMasks) link.bus.eepromWriteByte(a, bank[a.offset]);
-        }
-        bool failed = writeBack_.updateChecksums() == 0;
-        for (int c = 0; c <= lastChip; ++c) {
-            link.port.selectBus(static_cast<uint8_t>(c));
-            if (!writeBack_.readBackMatches(link.bank(c), layout::ForwardingMasks)) failed = true;  // on with the next chip
-        }
-        if (!failed) {
+    const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
+        const ApplyOutcome written = writer_.apply(MaskBytes);
+        if (written == ApplyOutcome::Ok) {
             if (added) {
                 // The automatic VLAN is for the masks only.
                 table[store_.lastVlan].fill(0);
@@ -193,10 +188,10 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
             }
             stored = store_.rewriteVlanStore(table, static_cast<int8_t>(store_.lastVlan));
         }
-        return failed;
+        return written;
     });
 
-    if (failed) {
+    if (outcome == ApplyOutcome::Failed) {
         engine_.showStatus(screen, "Apply data fail !");
     } else {
         engine_.showStatus(screen, "OK !");

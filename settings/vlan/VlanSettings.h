@@ -1,7 +1,7 @@
 #pragma once
 #include <algorithm>
 
-#include "access/ImageWriteBack.h"
+#include "access/ApplyWriter.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
@@ -13,7 +13,7 @@ namespace morvale {
 class VlanSettings {
 public:
     // Puts every load of the table on the screen's cells.
-    VlanSettings(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& store, const TrunkFlags& trunks);
+    VlanSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& store, const TrunkFlags& trunks);
     VlanSettings(const VlanSettings&) = delete;
     VlanSettings& operator=(const VlanSettings&) = delete;
 
@@ -34,7 +34,7 @@ private:
     void showAppliedTable(Screen& screen);
 
     ScreenEngine& engine_;
-    ImageWriteBack& writeBack_;
+    ApplyWriter& writer_;
     VlanStore& store_;
     const TrunkFlags& trunks_;
 };

@@ -53,6 +53,43 @@ inline std::vector<BusOp> busOps(const std::vector<BusEvent>& t, uint8_t device)
     return ops;
 }
 
+// One chip's traffic of an APPLY: the bytes written before the checksum,
+// and what was read back after the checksum update (the reads that renew
+// the checksum and, where the update got that far, those that verify it
+// left out) together with whatever followed on the bus.
+struct ApplyTraffic {
+    std::vector<uint8_t> written;   // word addresses, in order
+    std::vector<uint8_t> readBack;  // word addresses of the reads, in order
+    bool checksumVerified = false;  // the verification read this chip
+};
+
+inline ApplyTraffic applyTraffic(const std::vector<BusOp>& ops) {
+    constexpr uint8_t ChecksumAt = 0x5E;
+    ApplyTraffic traffic;
+    size_t i = 0;
+    for (; i < ops.size() && !(ops[i].write && ops[i].address == ChecksumAt); ++i)
+        if (ops[i].write) traffic.written.push_back(ops[i].address);
+    ++i;  // the checksum's own write
+    bool verification = i + ChecksumAt < ops.size();
+    for (size_t k = 0; verification && k <= ChecksumAt; ++k)
+        verification = !ops[i + k].write && ops[i + k].address == k;
+    if (verification) {
+        traffic.checksumVerified = true;
+        i += ChecksumAt + 1;
+    }
+    for (; i < ops.size(); ++i)
+        if (!ops[i].write) traffic.readBack.push_back(ops[i].address);
+    return traffic;
+}
+
+// The addresses `first` to `last`, then `more`.
+inline std::vector<uint8_t> addresses(unsigned first, unsigned last, std::initializer_list<uint8_t> more = {}) {
+    std::vector<uint8_t> out;
+    for (unsigned a = first; a <= last; ++a) out.push_back(static_cast<uint8_t>(a));
+    out.insert(out.end(), more);
+    return out;
+}
+
 inline size_t countWrites(const std::vector<BusOp>& ops, uint8_t address) {
     size_t n = 0;
     for (const BusOp& op : ops) n += op.write && op.address == address;
