@@ -30,6 +30,14 @@ private:
     void saveCells(Screen& screen);
     void putRow(Screen& screen);  // the texts only
     void showRow(Screen& screen);
+    // The parts of the apply around its steps: the refusal of a port left
+    // alone, the masks into ConfigImage, the applied list into the store
+    // (without the automatic VLAN; false when the VLAN file could not be
+    // written), and the outcome on the status line.
+    void refuseLonePort(Screen& screen, int port);
+    void putMasks(const std::array<PortMask, 32>& masks);
+    bool storeApplied(VlanRows& table, bool automaticAdded);
+    void showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored, const VlanRows& table);
     // After a store write failed: VLAN 1 of the table as applied on the screen.
     void showAppliedTable(Screen& screen);
 
