@@ -12,7 +12,7 @@ using Image = std::array<Bank, 4>;  // bank c = switch chip c
 // It is made only explicitly and never turns back into a number by itself,
 // so that an address and the byte stored there cannot change places.
 struct EepromAddress {
-    constexpr explicit EepromAddress(uint8_t offset) : offset(offset) {}
+    constexpr explicit EepromAddress(uint8_t at) : offset(at) {}
     constexpr auto operator<=>(const EepromAddress&) const = default;
 
     uint8_t offset;
@@ -20,7 +20,7 @@ struct EepromAddress {
 
 // The offsets `first` to `last`, both included, in ascending order.
 struct EepromRange {
-    constexpr EepromRange(EepromAddress first, EepromAddress last) : first(first), last(last) {}
+    constexpr EepromRange(EepromAddress from, EepromAddress to) : first(from), last(to) {}
     // One address is a range of one byte wherever a range is asked for.
     constexpr EepromRange(EepromAddress only) : first(only), last(only) {}
 
@@ -29,7 +29,7 @@ struct EepromRange {
 
     class Iterator {
     public:
-        constexpr explicit Iterator(unsigned offset) : offset_(offset) {}
+        constexpr explicit Iterator(unsigned at) : offset_(at) {}
         constexpr EepromAddress operator*() const { return EepromAddress{static_cast<uint8_t>(offset_)}; }
         constexpr Iterator& operator++() {
             ++offset_;

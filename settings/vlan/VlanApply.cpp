@@ -64,7 +64,7 @@ void VlanSettings::refuseLonePort(Screen& screen, int port) {
 void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
     SwitchLink& link = engine_.link();
     for (int c = 0; c <= link.lastChip(); ++c)
-        for (int p = 0; p < 8; ++p) layout::setPortMask(link.bank(c), p, masks[8 * c + p]);
+        for (int p = 0; p < 8; ++p) layout::setPortMask(link.bank(c), p, masks[static_cast<size_t>(8 * c + p)]);
 }
 
 bool VlanSettings::storeApplied(VlanRows& table, bool automaticAdded) {
