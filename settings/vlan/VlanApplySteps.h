@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "access/SwitchLayout.h"
-#include "settings/vlan/VlanStore.h"
+#include "settings/VlanStore.h"
 
 namespace morvale {
 
