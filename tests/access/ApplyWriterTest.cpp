@@ -1,8 +1,9 @@
 // The APPLY writer: what it writes to each chip and from which bank, which
 // bytes it reads back and where a difference ends that, and the outcome; and
 // each settings screen's APPLY as the writer carries it out.
-#include "AccessRig.h"
-#include "Fixture.h"
+#include <functional>
+
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
@@ -42,9 +43,7 @@ TEST(ApplyWriter, WritesEveryChipThenReadsBackAsEachRangeSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = factoryFreshSwitch(24);
-        state.writeProtect = c.protect;
-        Rig rig(std::move(state));
+        Rig rig(SwitchSetup().writeProtect(c.protect));
         ASSERT_TRUE(rig.start());
         SwitchLink& link = rig.app.link;
         link.bank(0)[0x01] = 0x5A;
@@ -59,7 +58,7 @@ TEST(ApplyWriter, WritesEveryChipThenReadsBackAsEachRangeSays) {
 
         for (int chip = 0; chip < 3; ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
-            const auto ops = busOps(rig.sim.trace(chip), static_cast<uint8_t>(0xA0 + 2 * chip));
+            const auto ops = rig.trace(chip).ops();
             std::vector<BusOp> writes;
             for (const BusOp& op : ops)
                 if (op.write && op.address != 0x5E) writes.push_back(op);
@@ -114,15 +113,14 @@ TEST(ApplyWriter, EveryScreenAppliesTheBytesItOwns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        Rig rig(factoryFreshSwitch(16));
+        Rig rig(SwitchSetup(16));
         ASSERT_TRUE(rig.start());
         rig.sim.setTracing(true);
         c.apply(rig.app);
         EXPECT_EQ(rig.console.statusMessages().back(), "OK !");
         for (int chip = 0; chip < 2; ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
-            const ApplyTraffic traffic = applyTraffic(busOps(rig.sim.trace(chip), static_cast<uint8_t>(0xA0 + 2 * chip)));
+            const ApplyTraffic traffic = applyTraffic(rig.trace(chip).ops());
             EXPECT_EQ(traffic.written, c.written);
             EXPECT_TRUE(traffic.checksumVerified);
             std::vector<uint8_t> readBack = c.readBack;

@@ -7,17 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "Fixture.h"
+#include "rig/Rig.h"
 #include "access/DefaultsFile.h"
 #include "platform/Files.h"
 
 namespace morvale::testing {
 namespace {
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // One data line of 8-bit values as two binary nibble tokens each.
 std::string nibbleLine(const std::vector<uint8_t>& bytes) {
@@ -155,7 +150,7 @@ TEST(DefaultsFile, PathFallsBackToMorvaleDatAndThenToTheBuiltInContents) {
 }
 
 TEST(DefaultsFile, StartUpLoadsTheFileBeforeTheProbeAdaptsIt) {
-    TempDir dir;
+    Rig rig(SwitchSetup(8));  // in a directory of its own
     // Bank 0: byte 0 = 0x5A and a forwarding-mask row of 0xEE; the probe on
     // an 8-port unit then clears the first three bytes of each row.
     std::string text;
@@ -166,7 +161,6 @@ TEST(DefaultsFile, StartUpLoadsTheFileBeforeTheProbeAdaptsIt) {
     for (size_t i = 0; i < bank0.size(); i += 16)
         text += nibbleLine(std::vector<uint8_t>(bank0.begin() + i, bank0.begin() + i + 16));
     writeFile("factory.dat", text);
-    Rig rig(factoryFreshSwitch(8));
     ASSERT_TRUE(rig.app.startLink(0x378, "factory.dat"));
     const Bank& d = rig.app.link.images.DefaultImage[0];
     EXPECT_EQ(d[0], 0x5A);

@@ -2,7 +2,7 @@
 // on the simulated switch.
 #include <gtest/gtest.h>
 
-#include "AccessRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using E = BusEvent;
 
 SimState patterned() {
-    SimState s = factoryFreshSwitch(24);
+    SimState s = SwitchSetup().state();
     for (int b = 0; b < 4; ++b)
         for (int i = 0; i < 256; ++i) (*s.buses[b])[i] = static_cast<uint8_t>(i * 13 + b * 29 + 1);
     s.writeBusyPolls = 0;
@@ -22,7 +22,7 @@ TEST(PortLines, SelectBusSetsTheComplementedBusNumberAndKeepsTheOtherControlBits
     for (int before = 0; before < 4; ++before) {
         for (int bus = 0; bus < 4; ++bus) {
             SCOPED_TRACE("from bus " + std::to_string(before) + " to bus " + std::to_string(bus));
-            LinkBench b(factoryFreshSwitch(24));
+            LinkBench b(SwitchSetup().state());
             b.sim.write(0x37A, 0xF4);  // reset bit and upper bits set, bus bits 00
             b.link.port.selectBus(static_cast<uint8_t>(before));
             const uint8_t data = b.sim.read(0x378);
@@ -53,7 +53,7 @@ TEST(PortLines, EachPrimitiveChangesOnlyItsOwnLineOfTheCurrentBus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkBench b(factoryFreshSwitch(24));
+        LinkBench b(SwitchSetup().state());
         ParallelPort& port = b.link.port;
         // Bring the latch to `before` through the primitives themselves.
         for (int bus = 0; bus < 4; ++bus) {
@@ -70,7 +70,7 @@ TEST(PortLines, EachPrimitiveChangesOnlyItsOwnLineOfTheCurrentBus) {
 }
 
 TEST(PortLines, SetPortBaseAcceptsTheFourBasesOnly) {
-    LinkBench b(factoryFreshSwitch(24, true, true, 0x3BC));
+    LinkBench b(SwitchSetup().portBase(0x3BC).state());
     ParallelPort& port = b.link.port;
     EXPECT_EQ(port.portBase(), 0x378);
     for (uint16_t base : {0x278, 0x2BC, 0x378, 0x3BC}) {
@@ -91,7 +91,7 @@ TEST(PortLines, SetPortBaseAcceptsTheFourBasesOnly) {
 TEST(PortLines, StatusInputsGiveModelCodeAndFullDuplexSense) {
     for (uint8_t code = 0; code < 4; ++code) {
         for (uint8_t sense = 0; sense < 2; ++sense) {
-            SimState s = factoryFreshSwitch(24);
+            SimState s = SwitchSetup().state();
             s.modelCode = code;
             s.fullDuplexSense = sense;
             LinkBench b(s);
@@ -102,7 +102,7 @@ TEST(PortLines, StatusInputsGiveModelCodeAndFullDuplexSense) {
 }
 
 TEST(PortLines, ResetPulseHoldsTheSwitchForOneSecondThenReleasesIt) {
-    SimState s = factoryFreshSwitch(24);
+    SimState s = SwitchSetup().state();
     s.resetLine = 0;
     LinkBench b(s);
     const uint64_t start = b.clock.nowMs();
@@ -129,7 +129,7 @@ TEST(WaitSeconds, WaitsUntilTheSecondCountHasMovedOnByN) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("n=" + std::to_string(c.n) + " at " + std::to_string(c.startMs));
-        LinkBench b(factoryFreshSwitch(24));
+        LinkBench b(SwitchSetup().state());
         b.clock.advance(c.startMs - b.clock.nowMs());
         b.link.port.waitSeconds(c.n);
         const uint64_t waited = b.clock.nowMs() - c.startMs;
@@ -272,7 +272,7 @@ TEST(TwoWire, AddressesAreSentAsTheirLowEightBitsAndLinesEndIdle) {
         EXPECT_EQ(b.link.port.dataLatch() & (sda | scl), sda | scl) << "idle after a write";
         EXPECT_EQ(bus.eepromReadByte(EepromAddress(static_cast<uint8_t>(0x260))), 0xC0 + n);
         EXPECT_EQ(b.link.port.dataLatch() & (sda | scl), sda | scl) << "idle after a read";
-        const auto ops = busOps(b.sim.trace(n), static_cast<uint8_t>(0xA0 + 2 * n));
+        const auto ops = b.trace(n).ops();
         ASSERT_EQ(ops.size(), 2u);
         EXPECT_EQ(ops[0], (BusOp{true, 0x60, static_cast<uint8_t>(0xC0 + n)}));
         EXPECT_EQ(ops[1], (BusOp{false, 0x60, static_cast<uint8_t>(0xC0 + n)}));

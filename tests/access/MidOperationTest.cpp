@@ -10,44 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "rig/Rig.h"
 #include "platform/Termination.h"
 
 namespace morvale::testing {
 namespace {
 
-using Eeproms = std::array<std::optional<std::array<uint8_t, 256>>, 4>;
+using Eeproms = std::array<std::optional<Eeprom>, 4>;
 
-// The simulated switch as the program's port, paced on the virtual clock.
-// It notes, for every bus event the simulator decodes, the register access
-// that completed it, and raises signals at chosen accesses.
-class WatchedSwitch final : public PortIo {
-public:
-    WatchedSwitch(SimState state, VirtualClock& clock)
-        : base_(state.portBase), sim(std::move(state), clock), paced_(sim, clock) {}
-
-    uint8_t read(uint16_t address) override {
-        const uint8_t value = paced_.read(address);
-        after(address);
-        return value;
+// The utility on a switch that notes, for every bus event it decodes, the
+// register access that completed it, and raises signals at chosen accesses.
+// Struck or not, the operations keep the line timing.
+struct MidRig : Rig {
+    explicit MidRig(SimState state) : Rig(std::move(state)), base_(sim.state().portBase) {
+        port.afterAccess = [this](uint16_t address) { after(address); };
     }
-    void write(uint16_t address, uint8_t value) override {
-        paced_.write(address, value);
-        after(address);
-    }
+    Eeproms eeproms() const { return sim.state().buses; }
 
-private:
-    uint16_t base_;
-
-public:
-    SimSwitch sim;
     uint64_t accesses = 0;  // accesses to the switch's registers, counted as its counters count them
     std::array<std::vector<uint64_t>, 4> eventAt;  // per bus: the access that completed each traced event
     std::vector<std::pair<uint64_t, int>> signals;  // (access, signal) to raise
 
 private:
-    PacedPort paced_;
-
     void after(uint16_t address) {
         if (address < base_ || address > base_ + 2) return;
         ++accesses;
@@ -56,57 +40,16 @@ private:
         for (const auto& [at, signal] : signals)
             if (at == accesses) std::raise(signal);
     }
+
+    uint16_t base_;
 };
-
-// Struck or not, the operations keep the line timing.
-struct MidRig {
-    explicit MidRig(SimState state) : port(std::move(state), clock), app(port, clock, console, errors) {}
-    ~MidRig() { EXPECT_EQ(port.sim.state().protocolViolations, 0u); }
-    TempDir dir;  // before the program: its data files are the test's own
-    VirtualClock clock;
-    WatchedSwitch port;
-    MemoryConsole console;
-    std::ostringstream errors;
-    Morvale app;
-
-    void start() {
-        ASSERT_TRUE(app.startLink(0x378, nullptr));
-        app.setupScreens();
-    }
-    void runScreen(Screen& screen, const std::string& keys) {
-        console.pushKeys(keys);
-        try {
-            app.engine.runScreen(screen);
-        } catch (const KeysExhausted&) {
-        }
-    }
-    Eeproms eeproms() const { return port.sim.state().buses; }
-};
-
-uint8_t checksumSum(const std::array<uint8_t, 256>& eeprom) {
-    uint8_t sum = 0;
-    for (unsigned a = 0; a <= 0x5E; ++a) sum = static_cast<uint8_t>(sum + eeprom[a]);
-    return sum;
-}
-
-void renewChecksums(SimState& state) {
-    for (auto& bus : state.buses) {
-        if (!bus) continue;
-        (*bus)[0x5E] = 0;
-        (*bus)[0x5E] = static_cast<uint8_t>(-checksumSum(*bus));
-    }
-}
 
 // A 16-port switch with a VLAN EEPROM, bytes of its two chips set as given.
-SimState sixteenPorts(std::initializer_list<std::pair<unsigned, uint8_t>> bytes = {}) {
-    SimState state = factoryFreshSwitch(16);
-    for (int c = 0; c < 2; ++c)
-        for (const auto& [address, value] : bytes) (*state.buses[c])[address] = value;
-    renewChecksums(state);
-    return state;
+SwitchSetup sixteenPorts(std::initializer_list<std::pair<unsigned, uint8_t>> bytes = {}) {
+    SwitchSetup setup(16);
+    for (const auto& [address, value] : bytes) setup.setInEveryChip(address, value);
+    return setup;
 }
-
-std::string tabs(int n) { return std::string(static_cast<size_t>(n), '\t'); }
 
 // One EEPROM-changing operation: its switch, the start-up before it, and
 // the operation itself.
@@ -123,39 +66,37 @@ const std::vector<Operation>& operations() {
     static const std::vector<Operation> all = {
         // Aging off on a switch whose aging bytes then read 0x00: a bus
         // that reads zeros agrees with the APPLY's own read-back.
-        {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}); }, true,
-         [](MidRig& r) { r.runScreen(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
-        {"Static MAC Address APPLY", [] { return sixteenPorts(); }, true,
+        {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}).state(); }, true,
+         [](MidRig& r) { r.run(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
+        {"Static MAC Address APPLY", [] { return sixteenPorts().state(); }, true,
          [](MidRig& r) {
              const std::string up{'\0', 72};
-             r.runScreen(r.app.catalogue.staticMac, "3\ra" + std::string{'\0', 77} + "1122334455\r" + up + "\b\r\x1b");
+             r.run(r.app.catalogue.staticMac, "3\ra" + std::string{'\0', 77} + "1122334455\r" + up + "\b\r\x1b");
          },
          "OK !", "Apply data fail !"},
-        {"Port Configuration APPLY", [] { return sixteenPorts(); }, true,
+        {"Port Configuration APPLY", [] { return sixteenPorts().state(); }, true,
          [](MidRig& r) {
              Screen& screen = r.app.catalogue.portConfig;
-             r.runScreen(screen, " " + tabs(screen.itemCount - 2) + "\r\x1b");
+             r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
-        {"Trunk Port Assignment APPLY", [] { return sixteenPorts(); }, true,
+        {"Trunk Port Assignment APPLY", [] { return sixteenPorts().state(); }, true,
          [](MidRig& r) {
              Screen& screen = r.app.catalogue.trunkPorts;
-             r.runScreen(screen, " " + tabs(screen.itemCount - 2) + "\r\x1b");
+             r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         // A VLAN of ports 1 and 2: the masks, then the VLAN store.
-        {"VLAN Mapping APPLY", [] { return sixteenPorts(); }, true,
-         [](MidRig& r) { r.runScreen(r.app.catalogue.vlanMapping, " \t " + tabs(17) + "\r\x1b"); }, "OK !",
+        {"VLAN Mapping APPLY", [] { return sixteenPorts().state(); }, true,
+         [](MidRig& r) { r.run(r.app.catalogue.vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
          "Apply data fail !"},
         {"Factory Reset",
-         [] {
-             SimState state = sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}});
-             for (unsigned a = 0; a < 4; ++a) (*state.buses[3])[a] = 0x03;  // a stored VLAN
-             return state;
+         [] {  // and a stored VLAN: bytes 0 to 3 of the VLAN EEPROM 0x03
+             return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}}).storedVlans({0x03030303}).state();
          },
-         true, [](MidRig& r) { r.runScreen(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
+         true, [](MidRig& r) { r.run(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
          "Factory reset fail !"},
-        {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}); }, false,
+        {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}).state(); }, false,
          [](MidRig& r) { r.app.startLink(0x378, nullptr); }, nullptr, "Error : parallel port fail !"},
     };
     return all;
@@ -171,25 +112,20 @@ struct Profile {
 
 Profile profile(const Operation& op) {
     MidRig r(op.fixture());
-    r.port.sim.setTracing(true);
+    r.sim.setTracing(true);
     Profile p;
     p.before = r.eeproms();
-    if (op.afterStartUp) r.start();
-    p.start = r.port.accesses;
+    if (op.afterStartUp) {
+        EXPECT_TRUE(r.start());
+    }
+    p.start = r.accesses;
     op.act(r);
-    p.end = r.port.accesses;
+    p.end = r.accesses;
     p.after = r.eeproms();
     const int chips = r.app.link.lastChip() + 1;
-    for (int b = 0; b < chips; ++b) {
-        const auto& t = r.port.sim.trace(b);
-        const uint8_t device = static_cast<uint8_t>(0xA0 + 2 * b);
-        // A byte write: START, device, word address, data, STOP.
-        for (size_t i = 0; i + 4 < t.size(); ++i)
-            if (t[i].kind == BusEvent::Start && t[i + 1].kind == BusEvent::ByteSent && t[i + 1].value == device &&
-                t[i + 2].kind == BusEvent::ByteSent && t[i + 3].kind == BusEvent::ByteSent &&
-                t[i + 4].kind == BusEvent::Stop && r.port.eventAt[b][i + 4] > p.start)
-                p.lastWrite = std::max(p.lastWrite, r.port.eventAt[b][i + 4]);
-    }
+    for (int b = 0; b < chips; ++b)
+        for (size_t stop : r.trace(b).writeStops())
+            if (r.eventAt[b][stop] > p.start) p.lastWrite = std::max(p.lastWrite, r.eventAt[b][stop]);
     // Without these the scans below would strike nothing.
     EXPECT_LT(p.start, p.lastWrite) << op.name;
     EXPECT_LT(p.lastWrite, p.end) << op.name;
@@ -235,7 +171,7 @@ TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
                 SimState state = op.fixture();
                 state.*fault.point = at;
                 MidRig r(std::move(state));
-                r.start();
+                EXPECT_TRUE(r.start());
                 op.act(r);
                 const bool ok = shown(r.console, op.okMessage);
                 EXPECT_NE(ok, shown(r.console, op.failMessage)) << "exactly one outcome is shown";
@@ -246,7 +182,7 @@ TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
                 const Eeproms now = r.eeproms();
                 for (int c = 0; c <= r.app.link.lastChip(); ++c) {
                     EXPECT_EQ(*now[c], *p.after[c]) << "chip " << c << " holds what was applied";
-                    EXPECT_EQ(checksumSum(*now[c]), 0) << "chip " << c;
+                    EXPECT_EQ(sumWithChecksum(*now[c]), 0) << "chip " << c;
                 }
             }
         }
@@ -285,8 +221,10 @@ TEST(MidOperation, SignalsWaitForTheEndOfTheSequence) {
                          std::to_string(p.start) + " to " + std::to_string(p.end) + ", last write " +
                          std::to_string(p.lastWrite) + ")");
             MidRig r(op.fixture());
-            if (op.afterStartUp) r.start();
-            r.port.signals = {{at, SIGTERM}, {at + 400, SIGINT}};
+            if (op.afterStartUp) {
+                EXPECT_TRUE(r.start());
+            }
+            r.signals = {{at, SIGTERM}, {at + 400, SIGINT}};
             try {
                 op.act(r);
                 ADD_FAILURE() << "the operation ended normally";
@@ -298,7 +236,7 @@ TEST(MidOperation, SignalsWaitForTheEndOfTheSequence) {
             EXPECT_FALSE(shown(r.console, op.failMessage));
             const Eeproms now = r.eeproms();
             EXPECT_TRUE(now == p.before || now == p.after) << "the operation ran wholly or not at all";
-            for (int c = 0; c <= r.app.link.lastChip(); ++c) EXPECT_EQ(checksumSum(*now[c]), 0) << "chip " << c;
+            for (int c = 0; c <= r.app.link.lastChip(); ++c) EXPECT_EQ(sumWithChecksum(*now[c]), 0) << "chip " << c;
         }
     }
 }

@@ -5,14 +5,13 @@
 
 #include <vector>
 
-#include "Fixture.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
 
 TEST(OperationEnded, AnApplyIsSeenBeforeTheNextKeyIsRead) {
-    TempDir dir;
-    Rig r(factoryFreshSwitch(16));
+    Rig r(SwitchSetup(16));
     struct Seen {
         size_t keysLeft;
         uint8_t chip0, chip1;  // byte 0x00 of each chip as the switch holds it
@@ -34,8 +33,7 @@ TEST(OperationEnded, AnApplyIsSeenBeforeTheNextKeyIsRead) {
 }
 
 TEST(OperationEnded, AnOutcomeReachesTheTerminalOnlyOnceItIsKept) {
-    TempDir dir;
-    Rig r(factoryFreshSwitch(16));
+    Rig r(SwitchSetup(16));
     bool keptApplied = false;  // what the hook last kept holds the APPLY
     r.app.operationEnded = [&] {
         const SimState s = r.sim.state();

@@ -8,7 +8,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "Fixture.h"
+#include "rig/SwitchSetup.h"
+#include "rig/TestDir.h"
 #include "access/SwitchProbe.h"
 #include "platform/PpdevPort.h"
 #include "sim/SimSwitch.h"
@@ -173,7 +174,7 @@ TEST(PpdevPort, DetectionGoesOnPastPortsThatCannotBeUsed) {
         if (c.named) named = host.node(9, "plain");
         PpdevPort ppdev(named, host.proc(), host.dev());
         VirtualClock clock;
-        SimSwitch sim(factoryFreshSwitch(24, true, true, c.switchBase ? c.switchBase : 0x3F8), clock);
+        SimSwitch sim(SwitchSetup().portBase(c.switchBase ? c.switchBase : 0x3F8).state(), clock);
         RecordingPort port(ppdev, sim, c.switchBase);
         SwitchLink link(port, clock);
         std::ostringstream console;

@@ -4,8 +4,7 @@
 
 #include <sstream>
 
-#include "AccessRig.h"
-#include "Fixture.h"
+#include "rig/Rig.h"
 #include "access/SwitchProbe.h"
 
 namespace morvale::testing {
@@ -48,40 +47,33 @@ TEST(Probe, DetectionFindsTheSwitchWhereverTheCommandLinePoints) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("switch on " + std::to_string(c.switchBase) + ", requested " + std::to_string(c.requested));
-        SimState s = factoryFreshSwitch(24, true, true, c.switchBase);
-        (*s.buses[0])[0xF8] = 0x3C;
-        ProbeBench b(s);
+        ProbeBench b(SwitchSetup().portBase(c.switchBase).set(0, 0xF8, 0x3C).state());
         b.sim.setTracing(true);
         EXPECT_EQ(b.probe.probeSwitch(c.requested), c.result);
         EXPECT_EQ(b.link.port.portBase(), c.baseInUse);
         EXPECT_EQ(b.console.str(), c.console);
-        const auto ops = busOps(b.sim.trace(0), 0xA0);
-        EXPECT_EQ(countWrites(ops, 0xF8), c.scratchWrites);
+        EXPECT_EQ(b.trace(0).writesTo(0xF8), c.scratchWrites);
         EXPECT_EQ(b.sim.state().buses[0]->at(0xF8), 0x3C) << "the scratch byte is put back";
         EXPECT_EQ(b.sim.state().runningAccesses, 0u) << "the switch is in reset before any EEPROM traffic";
     }
 }
 
 TEST(Probe, ScratchByteTestWritesPatternAndRestoresOnlyOnSuccess) {
-    SimState s = factoryFreshSwitch(24, true, true, 0x2BC);
-    (*s.buses[0])[0xF8] = 0x3C;
-    ProbeBench b(s);
+    const SwitchSetup atBase2BC = SwitchSetup().portBase(0x2BC).set(0, 0xF8, 0x3C);
+    ProbeBench b(atBase2BC.state());
     b.link.port.setPortBase(0x2BC);
     b.sim.setTracing(true);
     EXPECT_TRUE(b.probe.cableTest());
     const std::vector<BusOp> expected = {{false, 0xF8, 0x3C}, {true, 0xF8, 0x55}, {false, 0xF8, 0x55}, {true, 0xF8, 0x3C}};
-    EXPECT_EQ(busOps(b.sim.trace(0), 0xA0), expected);
+    EXPECT_EQ(b.trace(0).ops(), expected);
 
     // A write-protected scratch byte fails the test and is not written back.
-    SimState p = factoryFreshSwitch(24, true, true, 0x2BC);
-    (*p.buses[0])[0xF8] = 0x3C;
-    p.writeProtect.push_back({0, 0xF8, 0xF8});
-    ProbeBench f(p);
+    ProbeBench f(SwitchSetup(atBase2BC).writeProtect({0, 0xF8, 0xF8}).state());
     f.link.port.setPortBase(0x2BC);
     f.sim.setTracing(true);
     EXPECT_FALSE(f.probe.cableTest());
     const std::vector<BusOp> failed = {{false, 0xF8, 0x3C}, {true, 0xF8, 0x55}, {false, 0xF8, 0x3C}};
-    EXPECT_EQ(busOps(f.sim.trace(0), 0xA0), failed);
+    EXPECT_EQ(f.trace(0).ops(), failed);
     EXPECT_EQ(f.sim.state().resetLine, 0) << "the test holds the switch in reset";
 }
 
@@ -102,7 +94,7 @@ TEST(Probe, VersionByteDecidesBetweenSilenceMessageAndSuccess) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version));
-        ProbeBench b(withVersion(factoryFreshSwitch(16), c.version));
+        ProbeBench b(withVersion(SwitchSetup(16).state(), c.version));
         EXPECT_EQ(b.probe.probeSwitch(0x378), c.result);
         EXPECT_EQ(b.console.str(), c.console);
         const Image& config = b.link.images.ConfigImage;
@@ -125,7 +117,7 @@ TEST(Probe, ModelCodeGivesChipCountDefaultRowsAndLoadedBanks) {
     const Case cases[] = {{0, 0, 3}, {1, 0, 3}, {2, 1, 2}, {3, 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE("model code " + std::to_string(c.modelCode));
-        SimState s = factoryFreshSwitch(24);
+        SimState s = SwitchSetup().state();
         s.modelCode = c.modelCode;
         for (int bus = 0; bus < 4; ++bus)  // distinct contents everywhere, bus 3 included
             for (int i = 0; i < 256; ++i)
@@ -159,11 +151,11 @@ TEST(Probe, FailedProbeGivesEveryResetLineBackAsItWas) {
         uint8_t resetLineBefore;
         uint64_t releases;
     };
-    SimState running = withVersion(factoryFreshSwitch(24), 0xA5);
+    SimState running = withVersion(SwitchSetup().state(), 0xA5);
     SimState held = running;
     held.resetLine = 0;
-    SimState silent = withVersion(factoryFreshSwitch(24), 0x9A);
-    SimState noCable = factoryFreshSwitch(24);
+    SimState silent = withVersion(SwitchSetup().state(), 0x9A);
+    SimState noCable = SwitchSetup().state();
     noCable.buses[0].reset();
     const Case cases[] = {
         // The line goes back up: that is one release of the switch.
@@ -174,7 +166,6 @@ TEST(Probe, FailedProbeGivesEveryResetLineBackAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
         SimState s = c.state;
         s.resetLine = c.resetLineBefore;
         Rig rig(s);
@@ -186,8 +177,7 @@ TEST(Probe, FailedProbeGivesEveryResetLineBackAsItWas) {
     }
 
     // A successful probe keeps the switch held.
-    TempDir dir;
-    Rig ok(factoryFreshSwitch(24));
+    Rig ok;
     EXPECT_TRUE(ok.app.startLink(0x278, nullptr));
     EXPECT_EQ(ok.sim.state().resetLine, 0);
     EXPECT_EQ(ok.sim.state().resetReleases, 0u);

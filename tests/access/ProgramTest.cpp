@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Fixture.h"
+#include "rig/SwitchSetup.h"
+#include "rig/TestDir.h"
 #include "platform/PtyHarness.h"
 #include "app/CommandLine.h"
 #include "sim/SimState.h"
@@ -92,7 +93,7 @@ TEST(Program, ArgumentErrorsTouchNothing) {
 
 TEST(Program, IncorrectVersionEndsWithTheSwitchRunningAsBefore) {
     TempDir dir;
-    SimState s = factoryFreshSwitch(24);
+    SimState s = SwitchSetup().state();
     for (int chip = 0; chip < 3; ++chip) (*s.buses[chip])[0x5D] = 0xA5;
     s.resetLine = 1;
     std::string error;
@@ -114,7 +115,7 @@ TEST(Program, IncorrectVersionEndsWithTheSwitchRunningAsBefore) {
 TEST(Program, WithoutATerminalNothingIsTouched) {
     TempDir dir;
     std::string error;
-    ASSERT_TRUE(saveStateFile("s.sim", factoryFreshSwitch(16), error)) << error;
+    ASSERT_TRUE(saveStateFile("s.sim", SwitchSetup(16).state(), error)) << error;
     const std::string before = slurp("s.sim");
     struct Case {
         const char* arguments;

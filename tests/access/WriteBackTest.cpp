@@ -3,8 +3,7 @@
 
 #include <numeric>
 
-#include "AccessRig.h"
-#include "Fixture.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
@@ -19,15 +18,6 @@ void makeSum(std::array<uint8_t, 256>& bank, uint8_t target) {
     bank[0x10] = static_cast<uint8_t>(target - sum(bank, 0x5D));
 }
 
-// A started utility in a directory of its own.
-struct Started {
-    explicit Started(SimState state) : rig(std::move(state)) { ok = rig.app.startLink(0x378, nullptr); }
-    TempDir dir;
-    Rig rig;
-    bool ok = false;
-    SwitchImages& images() { return rig.app.link.images; }
-};
-
 TEST(Checksum, IsTheTwosComplementOfWhatTheChipHolds) {
     struct Case {
         uint8_t sum;
@@ -36,35 +26,35 @@ TEST(Checksum, IsTheTwosComplementOfWhatTheChipHolds) {
     const Case cases[] = {{0x37, 0xC9}, {0x00, 0x00}, {0x01, 0xFF}, {0xFF, 0x01}};
     for (const Case& c : cases) {
         SCOPED_TRACE("sum " + std::to_string(c.sum));
-        SimState s = factoryFreshSwitch(16);
+        SimState s = SwitchSetup(16).state();
         for (int chip = 0; chip < 2; ++chip) makeSum(*s.buses[chip], static_cast<uint8_t>(c.sum + chip));
-        Started t(s);
-        ASSERT_TRUE(t.ok);
+        Rig t(s);
+        ASSERT_TRUE(t.app.startLink(0x378, nullptr));
         // The image disagrees with chip 0: the chips' bytes count for the
         // checksum, and the verification reports that the chip does not
         // hold what the image says.
-        t.images().ConfigImage[0][0x20] ^= 0x5A;
-        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 0);
+        t.app.link.images.ConfigImage[0][0x20] ^= 0x5A;
+        EXPECT_EQ(t.app.writeBack.updateChecksums(), 0);
         for (int chip = 0; chip < 2; ++chip) {
             const uint8_t expected = static_cast<uint8_t>(c.checksum - chip);
-            EXPECT_EQ(t.rig.chip(chip)[0x5E], expected) << "chip " << chip;
-            EXPECT_EQ(t.images().ConfigImage[chip][0x5E], expected) << "chip " << chip;
-            EXPECT_EQ(sum(t.rig.chip(chip), 0x5E), 0);
+            EXPECT_EQ(t.chip(chip)[0x5E], expected) << "chip " << chip;
+            EXPECT_EQ(t.app.link.images.ConfigImage[chip][0x5E], expected) << "chip " << chip;
+            EXPECT_EQ(sumWithChecksum(t.chip(chip)), 0);
         }
-        t.images().ConfigImage[0][0x20] ^= 0x5A;
-        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 1);
+        t.app.link.images.ConfigImage[0][0x20] ^= 0x5A;
+        EXPECT_EQ(t.app.writeBack.updateChecksums(), 1);
     }
 }
 
 TEST(Checksum, ADeadBusDoesNotVerify) {
     // Chip 1 holds a change that its checksum does not cover yet.
-    SimState s = factoryFreshSwitch(16);
+    SimState s = SwitchSetup(16).state();
     (*s.buses[1])[0x20] = 0x01;
     uint64_t startUp = 0;
     {
-        Started measure(s);
-        ASSERT_TRUE(measure.ok);
-        const SimState after = measure.rig.sim.state();
+        Rig measure(s);
+        ASSERT_TRUE(measure.app.startLink(0x378, nullptr));
+        const SimState after = measure.sim.state();
         startUp = after.portReads + after.portWrites;
     }
     struct Case {
@@ -76,10 +66,10 @@ TEST(Checksum, ADeadBusDoesNotVerify) {
         SCOPED_TRACE(c.name);
         SimState faulty = s;
         (c.cablePulled ? faulty.cablePulledAfter : faulty.sdaLowAfter) = startUp;  // dies as the update starts
-        Started t(faulty);
-        ASSERT_TRUE(t.ok);
-        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 0);
-        EXPECT_NE(sum(t.rig.chip(1), 0x5E), 0) << "chip 1 kept its stale checksum";
+        Rig t(faulty);
+        ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+        EXPECT_EQ(t.app.writeBack.updateChecksums(), 0);
+        EXPECT_NE(sumWithChecksum(t.chip(1)), 0) << "chip 1 kept its stale checksum";
     }
 }
 
@@ -92,118 +82,100 @@ TEST(Checksum, VerificationFailsWhenAChecksumDoesNotReachTheChip) {
     const Case cases[] = {{0, 1}, {1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE("write-protected chip " + std::to_string(c.protectedChip));
-        SimState s = factoryFreshSwitch(16);
+        SimState s = SwitchSetup(16).state();
         for (int chip = 0; chip < 2; ++chip) makeSum(*s.buses[chip], 0x37);
         (*s.buses[c.protectedChip])[0x5E] = 0x00;  // stale
         s.writeProtect.push_back({static_cast<uint8_t>(c.protectedChip), 0x5E, 0x5E});
-        Started t(s);
-        ASSERT_TRUE(t.ok);
-        t.rig.sim.setTracing(true);
-        EXPECT_EQ(t.rig.app.writeBack.updateChecksums(), 0);
-        EXPECT_EQ(t.rig.chip(c.protectedChip)[0x5E], 0x00);
+        Rig t(s);
+        ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+        t.sim.setTracing(true);
+        EXPECT_EQ(t.app.writeBack.updateChecksums(), 0);
+        EXPECT_EQ(t.chip(c.protectedChip)[0x5E], 0x00);
         // The other chip got its checksum all the same.
         const int other = 1 - c.protectedChip;
-        EXPECT_EQ(t.rig.chip(other)[0x5E], 0xC9);
+        EXPECT_EQ(t.chip(other)[0x5E], 0xC9);
         for (int chip = 0; chip < 2; ++chip) {
-            const auto ops = busOps(t.rig.sim.trace(chip), static_cast<uint8_t>(0xA0 + 2 * chip));
-            size_t reads = 0;
-            for (const BusOp& op : ops) reads += !op.write;
+            const BusTrace trace = t.trace(chip);
             const size_t expected = 0x5E + (chip < c.chipsChecked ? 0x5F : 0);  // 94 (+ 95)
-            EXPECT_EQ(reads, expected) << "chip " << chip;
-            EXPECT_EQ(countWrites(ops, 0x5E), 1u);
+            EXPECT_EQ(trace.reads(), expected) << "chip " << chip;
+            EXPECT_EQ(trace.writesTo(0x5E), 1u);
         }
     }
 }
 
 // A 16-port switch whose chips hold settings other than the defaults.
 SimState customisedSwitch(bool vlanEeprom) {
-    SimState s = factoryFreshSwitch(16, vlanEeprom);
-    for (int chip = 0; chip < 2; ++chip) {
-        auto& bank = *s.buses[chip];
-        bank[0x02] = 0x40;
-        bank[0x22] = 0x01;
-        bank[0x70] = 0x99;
-        bank[0x5E] = 0;
-        bank[0x5E] = static_cast<uint8_t>(-sum(bank, 0x5D));
-    }
+    SimState s =
+        SwitchSetup(16).vlanEeprom(vlanEeprom).setInEveryChip(0x02, 0x40).setInEveryChip(0x22, 0x01).setInEveryChip(0x70, 0x99).state();
     if (vlanEeprom)
         for (int i = 0; i < 256; ++i) (*s.buses[3])[i] = static_cast<uint8_t>(i + 1);
     return s;
 }
 
 TEST(WriteDefaults, EveryChipTakesTheDefaultsAndTheImageFollows) {
-    Started t(customisedSwitch(true));
-    ASSERT_TRUE(t.ok);
-    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 0);
+    Rig t(customisedSwitch(true));
+    ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 0);
     for (int chip = 0; chip < 2; ++chip) {
         SCOPED_TRACE("chip " + std::to_string(chip));
-        const auto eeprom = t.rig.chip(chip);
-        Bank expected = t.images().DefaultImage[chip];
+        const auto eeprom = t.chip(chip);
+        Bank expected = t.app.link.images.DefaultImage[chip];
         expected[0x5E] = eeprom[0x5E];
         EXPECT_EQ(eeprom, expected);
-        EXPECT_EQ(sum(eeprom, 0x5E), 0);
-        EXPECT_EQ(t.images().ConfigImage[chip], eeprom) << "the image mirrors the chip, checksum included";
+        EXPECT_EQ(sumWithChecksum(eeprom), 0);
+        EXPECT_EQ(t.app.link.images.ConfigImage[chip], eeprom) << "the image mirrors the chip, checksum included";
     }
-    EXPECT_EQ(t.images().ConfigImage[2], Bank{});
+    EXPECT_EQ(t.app.link.images.ConfigImage[2], Bank{});
     // The VLAN EEPROM is emptied; its other bytes, the presence-test byte included, stay.
-    const auto vlan = t.rig.chip(3);
+    const auto vlan = t.chip(3);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(vlan[i], i < 0x40 ? 0 : static_cast<uint8_t>(i + 1)) << "offset " << i;
 }
 
 TEST(WriteDefaults, ADifferenceInChip1LeavesTheWholeImageAsItWas) {
     SimState s = customisedSwitch(true);
     s.writeProtect.push_back({1, 0x02, 0x02});  // chip 1 keeps its aging time
-    Started t(s);
-    ASSERT_TRUE(t.ok);
-    const Image before = t.images().ConfigImage;
-    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 1);
+    Rig t(s);
+    ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+    const Image before = t.app.link.images.ConfigImage;
+    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 1);
 
     // Chip 0 was written correctly, yet bank 0 keeps the old settings.
-    EXPECT_EQ(t.rig.chip(0)[0x02], t.images().DefaultImage[0][0x02]);
-    EXPECT_EQ(t.rig.chip(1)[0x02], 0x40);
-    EXPECT_EQ(t.images().ConfigImage, before);
+    EXPECT_EQ(t.chip(0)[0x02], t.app.link.images.DefaultImage[0][0x02]);
+    EXPECT_EQ(t.chip(1)[0x02], 0x40);
+    EXPECT_EQ(t.app.link.images.ConfigImage, before);
     for (int chip = 0; chip < 2; ++chip)
-        EXPECT_EQ(sum(t.rig.chip(chip), 0x5E), 0) << "checksums are renewed even after a difference";
-    for (int i = 0; i < 0x40; ++i) EXPECT_EQ(t.rig.chip(3)[i], 0) << "the VLAN store is cleared all the same";
+        EXPECT_EQ(sumWithChecksum(t.chip(chip)), 0) << "checksums are renewed even after a difference";
+    for (int i = 0; i < 0x40; ++i) EXPECT_EQ(t.chip(3)[i], 0) << "the VLAN store is cleared all the same";
 }
 
 TEST(WriteDefaults, WithoutAVlanEepromOnlyThePresenceTestWritesOnBus3) {
-    Started t(customisedSwitch(false));
-    ASSERT_TRUE(t.ok);
-    t.rig.sim.setTracing(true);
-    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 0);
+    Rig t(customisedSwitch(false));
+    ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+    t.sim.setTracing(true);
+    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 0);
     // With nothing on the bus the trace shows only the refused device
     // addresses: a write is START, A6, STOP right after the previous STOP
     // (its polls then repeat START, A6), a read is START, A6, START, A7.
-    const auto& t3 = t.rig.sim.trace(3);
-    const BusEvent start{BusEvent::Start}, stop{BusEvent::Stop};
-    const BusEvent a6{BusEvent::ByteSent, 0xA6, false}, a7{BusEvent::ByteSent, 0xA7, false};
-    size_t writes = 0, reads = 0;
-    for (size_t i = 0; i + 3 < t3.size(); ++i) {
-        const bool fresh = i == 0 || t3[i - 1] == stop;
-        if (!fresh || t3[i] != start || t3[i + 1] != a6) continue;
-        writes += t3[i + 2] == stop;
-        reads += t3[i + 2] == start && t3[i + 3] == a7;
-    }
-    EXPECT_EQ(writes, 1u) << "the presence test's byte only";
-    EXPECT_EQ(reads, 2u) << "the presence test reads its byte before and after";
+    const BusTrace bus3 = t.trace(3);
+    EXPECT_EQ(bus3.refusedWrites(), 1u) << "the presence test's byte only";
+    EXPECT_EQ(bus3.refusedReads(), 2u) << "the presence test reads its byte before and after";
 }
 
 TEST(WriteDefaults, AChecksumThatCannotBeWrittenIsAFailure) {
     // Every default byte reads back equal, but the chip keeps a checksum that
     // does not match them: the chip would reject its EEPROM.
-    SimState s = factoryFreshSwitch(8);
+    SimState s = SwitchSetup(8).state();
     s.writeProtect.push_back({0, 0x5E, 0x5E});
-    Started t(s);
-    ASSERT_TRUE(t.ok);
-    Bank& defaults = t.images().DefaultImage[0];
+    Rig t(s);
+    ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+    Bank& defaults = t.app.link.images.DefaultImage[0];
     defaults[0x02] = 0x20;                 // other than the chip's, so the checksum must change
-    defaults[0x5E] = t.rig.chip(0)[0x5E];  // equal to the checksum the chip keeps
-    const Image before = t.images().ConfigImage;
-    EXPECT_EQ(t.rig.app.writeBack.writeDefaultsToSwitch(), 1);
-    EXPECT_EQ(t.rig.chip(0)[0x02], 0x20);
-    EXPECT_NE(sum(t.rig.chip(0), 0x5E), 0);
-    EXPECT_EQ(t.images().ConfigImage, before) << "a failed reset leaves the image as it was";
+    defaults[0x5E] = t.chip(0)[0x5E];  // equal to the checksum the chip keeps
+    const Image before = t.app.link.images.ConfigImage;
+    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 1);
+    EXPECT_EQ(t.chip(0)[0x02], 0x20);
+    EXPECT_NE(sumWithChecksum(t.chip(0)), 0);
+    EXPECT_EQ(t.app.link.images.ConfigImage, before) << "a failed reset leaves the image as it was";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include <sstream>
 #include <vector>
 
-#include "Fixture.h"
+#include "rig/SwitchSetup.h"
+#include "rig/TestDir.h"
 #include "platform/Files.h"
 #include "platform/Termination.h"
 

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "rig/SwitchSetup.h"
+#include "rig/TestDir.h"
 #include "PtyHarness.h"
 #include "sim/SimState.h"
 
@@ -77,7 +78,7 @@ void expectTerminalGivenBack(const std::string& out) {
 }
 
 void writeSwitch(const std::string& path, uint32_t busyPolls = 1) {
-    SimState state = factoryFreshSwitch(24);
+    SimState state = SwitchSetup().state();
     state.writeBusyPolls = busyPolls;
     std::string error;
     ASSERT_TRUE(saveStateFile(path, state, error)) << error;

@@ -2,13 +2,13 @@
 // the simulator's lines, status bits and devices are what the probe expects.
 #include <gtest/gtest.h>
 
-#include "Fixture.h"
+#include "rig/Rig.h"
 
 namespace morvale {
 namespace {
 
 using testing::Rig;
-using testing::TempDir;
+using testing::SwitchSetup;
 
 TEST(ProbeOnSimulator, LoadsEveryChipAndLeavesTheSwitchInReset) {
     struct Case {
@@ -17,8 +17,7 @@ TEST(ProbeOnSimulator, LoadsEveryChipAndLeavesTheSwitchInReset) {
     };
     for (const Case& c : {Case{8, 0}, Case{16, 1}, Case{24, 2}}) {
         SCOPED_TRACE(std::to_string(c.ports) + " ports");
-        TempDir dir;
-        Rig rig(factoryFreshSwitch(c.ports));
+        Rig rig(SwitchSetup(c.ports));
         ASSERT_TRUE(rig.app.startLink(0x378, nullptr)) << rig.errors.str();
         EXPECT_EQ(rig.app.link.lastChip(), c.lastChip);
         const SimState s = rig.sim.state();
@@ -37,8 +36,7 @@ TEST(ProbeOnSimulator, LoadsEveryChipAndLeavesTheSwitchInReset) {
 TEST(ProbeOnSimulator, SlowWriteCyclesPassTheCableTest) {
     for (uint32_t cycleUs : {5'000u, 10'000u, 15'000u}) {
         SCOPED_TRACE(std::to_string(cycleUs) + " us");
-        TempDir dir;
-        SimState state = factoryFreshSwitch(24);
+        SimState state = SwitchSetup().state();
         state.writeBusyPolls = 0;
         state.writeCycleUs = cycleUs;
         Rig rig(state);
@@ -49,12 +47,11 @@ TEST(ProbeOnSimulator, SlowWriteCyclesPassTheCableTest) {
 }
 
 TEST(ProbeOnSimulator, SwitchOnAnotherBaseIsFoundOrReportedMissing) {
-    TempDir dir;
-    Rig found(factoryFreshSwitch(24, true, true, 0x278));
+    Rig found(SwitchSetup().portBase(0x278));
     EXPECT_TRUE(found.app.startLink(0x378, nullptr)) << found.errors.str();
     EXPECT_EQ(found.app.link.port.portBase(), 0x278);
 
-    Rig missing(factoryFreshSwitch(24, true, true, 0x3F8));
+    Rig missing(SwitchSetup().portBase(0x3F8));
     EXPECT_FALSE(missing.app.startLink(0x378, nullptr));
     EXPECT_EQ(missing.errors.str(), "Error : parallel port fail !\n");
     EXPECT_EQ(missing.sim.state().portReads, 0u) << "nothing reached the cable";

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "Fixture.h"
+#include "rig/TestDir.h"
 #include "sim/SimStateFile.h"
 
 namespace morvale::testing {

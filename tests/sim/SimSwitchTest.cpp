@@ -9,6 +9,7 @@
 #include "access/SwitchLink.h"
 #include "platform/Clock.h"
 #include "platform/PacedPort.h"
+#include "rig/Rig.h"
 #include "sim/SimSwitch.h"
 
 namespace morvale {
@@ -20,44 +21,8 @@ constexpr E Stop{E::Stop};
 constexpr E Sent(uint8_t v, bool acked) { return E{E::ByteSent, v, acked}; }
 constexpr E Received(uint8_t v) { return E{E::ByteReceived, v, false}; }
 
-std::string describe(const std::vector<E>& events) {
-    std::string out;
-    for (const E& e : events) {
-        char buf[32];
-        switch (e.kind) {
-            case E::Start: out += "START "; break;
-            case E::Stop: out += "STOP "; break;
-            case E::ByteSent:
-                std::snprintf(buf, sizeof buf, "%02x%s ", e.value, e.acked ? "+ack" : "-nack");
-                out += buf;
-                break;
-            case E::ByteReceived:
-                std::snprintf(buf, sizeof buf, "<%02x ", e.value);
-                out += buf;
-                break;
-        }
-    }
-    return out;
-}
-
-// A simulated switch with the program's port lines and two-wire protocol on it.
-struct Bench {
-    explicit Bench(SimState state) : sim(std::move(state), clock), port(sim, clock), link(port, clock) {}
-    uint8_t read(int bus, unsigned address) {
-        link.port.selectBus(static_cast<uint8_t>(bus));
-        return link.bus.eepromReadByte(EepromAddress(static_cast<uint8_t>(address)));
-    }
-    void write(int bus, unsigned address, uint8_t value) {
-        link.port.selectBus(static_cast<uint8_t>(bus));
-        link.bus.eepromWriteByte(EepromAddress(static_cast<uint8_t>(address)), value);
-    }
-    std::array<uint8_t, 256> chip(int bus) const { return *sim.state().buses[bus]; }
-
-    VirtualClock clock;
-    SimSwitch sim;
-    PacedPort port;
-    SwitchLink link;
-};
+using testing::describeEvents;
+using testing::LinkBench;
 
 SimState withPattern() {
     SimState s = factoryFreshSwitch(24);
@@ -68,7 +33,7 @@ SimState withPattern() {
 
 TEST(SimSwitchLines, EveryByteOfEveryBusReadsBackThroughTheProtocol) {
     const SimState state = withPattern();
-    Bench bench(state);
+    LinkBench bench(state);
     for (int b = 0; b < 4; ++b) {
         SCOPED_TRACE("bus " + std::to_string(b));
         for (int i = 0; i < 256; ++i) ASSERT_EQ(bench.read(b, i), (*state.buses[b])[i]) << "address " << i;
@@ -77,7 +42,7 @@ TEST(SimSwitchLines, EveryByteOfEveryBusReadsBackThroughTheProtocol) {
 
 TEST(SimSwitchLines, WrittenBytesLandOnTheirOwnBusOnly) {
     const SimState state = withPattern();
-    Bench bench(state);
+    LinkBench bench(state);
     bench.write(1, 0x20, 0x5A);
     bench.write(3, 0xFF, 0x00);
     bench.write(0, 0x160, 0x77);  // only the low 8 bits of the address count
@@ -93,13 +58,13 @@ TEST(SimSwitchLines, WrittenBytesLandOnTheirOwnBusOnly) {
 }
 
 TEST(SimSwitchLines, RandomReadOnBus2TracesDummyWriteRepeatedStartAndRead) {
-    Bench bench(factoryFreshSwitch(24));
+    LinkBench bench(factoryFreshSwitch(24));
     bench.link.port.selectBus(2);
     bench.sim.setTracing(true);
     EXPECT_EQ(bench.link.bus.eepromReadByte(EepromAddress{0x5D}), 0xA1);
     const std::vector<E> expected = {Start, Sent(0xA4, true), Sent(0x5D, true), Start, Sent(0xA5, true),
                                      Received(0xA1), Stop};
-    EXPECT_EQ(describe(bench.sim.trace(2)), describe(expected));
+    EXPECT_EQ(describeEvents(bench.sim.trace(2)), describeEvents(expected));
     EXPECT_TRUE(bench.sim.trace(0).empty());
     EXPECT_TRUE(bench.sim.trace(1).empty());
     EXPECT_TRUE(bench.sim.trace(3).empty());
@@ -108,7 +73,7 @@ TEST(SimSwitchLines, RandomReadOnBus2TracesDummyWriteRepeatedStartAndRead) {
 }
 
 TEST(SimSwitchLines, TracingIsOffUntilAskedAndClears) {
-    Bench bench(factoryFreshSwitch(24));
+    LinkBench bench(factoryFreshSwitch(24));
     bench.read(0, 0x00);
     EXPECT_TRUE(bench.sim.trace(0).empty());
     bench.sim.setTracing(true);
@@ -121,7 +86,7 @@ TEST(SimSwitchLines, TracingIsOffUntilAskedAndClears) {
 TEST(SimSwitchLines, WriteIsStoredAtStopThenAddressIsNackedForTheWriteCycle) {
     SimState state = factoryFreshSwitch(24);
     state.writeBusyPolls = 3;
-    Bench bench(state);
+    LinkBench bench(state);
     bench.link.port.selectBus(0);
     bench.sim.setTracing(true);
     bench.link.bus.eepromWriteByte(EepromAddress{0xF8}, 0x55);
@@ -132,7 +97,7 @@ TEST(SimSwitchLines, WriteIsStoredAtStopThenAddressIsNackedForTheWriteCycle) {
         Start, Sent(0xA0, false),
         Start, Sent(0xA0, true), Stop,                                      // done
     };
-    EXPECT_EQ(describe(bench.sim.trace(0)), describe(expected));
+    EXPECT_EQ(describeEvents(bench.sim.trace(0)), describeEvents(expected));
     EXPECT_EQ(bench.chip(0)[0xF8], 0x55);
     EXPECT_EQ(bench.sim.state().abortedTransactions, 0u);
 }
@@ -140,7 +105,7 @@ TEST(SimSwitchLines, WriteIsStoredAtStopThenAddressIsNackedForTheWriteCycle) {
 TEST(SimSwitchLines, ByteWrittenWhileBusyIsLost) {
     SimState state = factoryFreshSwitch(24);
     state.writeCycleUs = 50'000;  // outlasts the program's polling (100 attempts and 20 ms)
-    Bench bench(state);
+    LinkBench bench(state);
     bench.write(0, 0x10, 0x11);
     bench.write(0, 0x11, 0x22);  // its address phase is still NACKed
     bench.clock.advance(50);      // the write cycle is over
@@ -152,18 +117,18 @@ TEST(SimSwitchLines, ByteWrittenWhileBusyIsLost) {
 TEST(SimSwitchLines, ReadsAreRefusedWhileBusyAndSeeAReleasedLine) {
     SimState state = factoryFreshSwitch(24);
     state.writeCycleUs = 100'000;
-    Bench bench(state);
+    LinkBench bench(state);
     bench.write(1, 0x5D, 0x00);  // polled for 20 ms; 80 ms of the cycle left
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
     EXPECT_EQ(bench.link.bus.eepromReadByte(EepromAddress{0x5D}), 0xFF);
-    EXPECT_EQ(describe(bench.sim.trace(1)), describe({Start, Sent(0xA2, false), Start, Sent(0xA3, false), Stop}));
+    EXPECT_EQ(describeEvents(bench.sim.trace(1)), describeEvents({Start, Sent(0xA2, false), Start, Sent(0xA3, false), Stop}));
 }
 
 TEST(SimSwitchLines, StuckBusyDeviceWorksUntilItsFirstWriteAndNeverAfter) {
     SimState state = factoryFreshSwitch(24);
     state.stuckBusy = {1};
-    Bench bench(state);
+    LinkBench bench(state);
     EXPECT_EQ(bench.read(1, 0x5D), 0xA1);
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
@@ -181,7 +146,7 @@ TEST(SimSwitchLines, StuckBusyDeviceWorksUntilItsFirstWriteAndNeverAfter) {
 TEST(SimSwitchLines, WriteProtectedRangeAcknowledgesAndKeepsOldBytes) {
     SimState state = factoryFreshSwitch(24);
     state.writeProtect = {{1, 0x30, 0x4F}, {2, 0x5E, 0x5E}};
-    Bench bench(state);
+    LinkBench bench(state);
     const auto before1 = bench.chip(1);
     const auto before2 = bench.chip(2);
     struct Case {
@@ -212,7 +177,7 @@ TEST(SimSwitchLines, WriteProtectedRangeAcknowledgesAndKeepsOldBytes) {
 }
 
 TEST(SimSwitchLines, BusWithoutDeviceReadsFFAndNeverAcknowledges) {
-    Bench bench(factoryFreshSwitch(8, /*vlanEeprom=*/false));
+    LinkBench bench(factoryFreshSwitch(8, /*vlanEeprom=*/false));
     for (int bus : {1, 2, 3}) {
         SCOPED_TRACE("bus " + std::to_string(bus));
         EXPECT_EQ(bench.read(bus, 0x5D), 0xFF);
@@ -224,14 +189,14 @@ TEST(SimSwitchLines, BusWithoutDeviceReadsFFAndNeverAcknowledges) {
         bench.link.bus.eepromReadByte(EepromAddress{0});
         bench.sim.setTracing(false);
         const uint8_t a = static_cast<uint8_t>(0xA0 + 2 * bus);
-        EXPECT_EQ(describe(bench.sim.trace(bus)),
-                  describe({Start, Sent(a, false), Start, Sent(static_cast<uint8_t>(a + 1), false), Stop}));
+        EXPECT_EQ(describeEvents(bench.sim.trace(bus)),
+                  describeEvents({Start, Sent(a, false), Start, Sent(static_cast<uint8_t>(a + 1), false), Stop}));
     }
     EXPECT_FALSE(bench.sim.state().buses[1]);
 }
 
 TEST(SimSwitchLines, DeviceAnswersOnlyItsOwnAddress) {
-    Bench bench(factoryFreshSwitch(24));
+    LinkBench bench(factoryFreshSwitch(24));
     // Bus 1's lines, but chip 0's device address.
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
@@ -243,12 +208,12 @@ TEST(SimSwitchLines, DeviceAnswersOnlyItsOwnAddress) {
     bench.link.bus.sendByte(0xA2);
     EXPECT_EQ(bench.link.bus.readAckBit(), 1);
     bench.link.bus.sendStop();
-    EXPECT_EQ(describe(bench.sim.trace(1)), describe({Start, Sent(0xA0, false), Stop, Start, Sent(0xA2, true), Stop}));
+    EXPECT_EQ(describeEvents(bench.sim.trace(1)), describeEvents({Start, Sent(0xA0, false), Stop, Start, Sent(0xA2, true), Stop}));
 }
 
 TEST(SimSwitchLines, PlainReadUsesTheAddressCounterWhichAdvancesPerByte) {
     const SimState state = withPattern();
-    Bench bench(state);
+    LinkBench bench(state);
     EXPECT_EQ(bench.read(2, 0x40), (*state.buses[2])[0x40]);
     auto plainRead = [&] {
         bench.link.bus.sendStart();
@@ -267,7 +232,7 @@ TEST(SimSwitchLines, PlainReadUsesTheAddressCounterWhichAdvancesPerByte) {
 
 TEST(SimSwitchLines, MasterAcknowledgeContinuesASequentialRead) {
     const SimState state = withPattern();
-    Bench bench(state);
+    LinkBench bench(state);
     bench.link.port.selectBus(0);
     auto& bus = bench.link.bus;
     bus.sendWordAddress(EepromAddress{0x10});
@@ -284,7 +249,7 @@ TEST(SimSwitchLines, MasterAcknowledgeContinuesASequentialRead) {
 }
 
 TEST(SimSwitchLines, SeveralDataBytesInOneWriteStoreOnlyTheLast) {
-    Bench bench(factoryFreshSwitch(24));
+    LinkBench bench(factoryFreshSwitch(24));
     bench.link.port.selectBus(0);
     auto& bus = bench.link.bus;
     bus.sendWordAddress(EepromAddress{0x10});
@@ -299,7 +264,7 @@ TEST(SimSwitchLines, SeveralDataBytesInOneWriteStoreOnlyTheLast) {
 }
 
 TEST(SimSwitchLines, RepeatedStartAbandonsAnUnfinishedWrite) {
-    Bench bench(factoryFreshSwitch(24));
+    LinkBench bench(factoryFreshSwitch(24));
     bench.link.port.selectBus(0);
     auto& bus = bench.link.bus;
     bus.sendWordAddress(EepromAddress{0x10});
@@ -323,7 +288,7 @@ TEST(SimSwitchLines, BothLinesChangingInOneWriteMakeNoStartOrStop) {
     // before the clock rises, not a STOP.
     sim.write(0x378, 0xFC);
     sim.write(0x378, 0xFF);
-    EXPECT_TRUE(sim.trace(0).empty()) << describe(sim.trace(0));
+    EXPECT_TRUE(sim.trace(0).empty()) << describeEvents(sim.trace(0));
     EXPECT_EQ(sim.state().protocolViolations, 2u) << "a real switch might see either";
 }
 
@@ -545,13 +510,13 @@ TEST(SimSwitchReferee, CountsLineSequencesARealSwitchCouldMisread) {
     struct Case {
         const char* name;
         bool heldBefore;  // the reset line was low when the run began
-        std::function<void(Bench&)> lines;
+        std::function<void(LinkBench&)> lines;
         uint64_t violations;
     };
     const Case cases[] = {
         // Status reads: SDA is sampled with SCL high, never between bits.
         {"a bit read before SCL rises", false,
-         [](Bench& b) {
+         [](LinkBench& b) {
              b.link.bus.sendStart();
              b.link.port.readStatus();
              b.link.port.setClockHigh();
@@ -560,53 +525,53 @@ TEST(SimSwitchReferee, CountsLineSequencesARealSwitchCouldMisread) {
          },
          1},
         {"a bit read while SCL is high", false,
-         [](Bench& b) {
+         [](LinkBench& b) {
              b.link.bus.sendStart();
              b.link.bus.clockPulse();
              b.link.bus.sendStop();
          },
          0},
         {"a status read with SCL low outside a transaction", false,
-         [](Bench& b) {
+         [](LinkBench& b) {
              b.link.port.setClockLow();
              b.link.port.readStatus();
              b.link.port.setClockHigh();
          },
          0},
         // Data writes: one line of the selected bus at a time.
-        {"SDA and SCL of the selected bus in one write", false, [](Bench& b) { b.sim.write(0x378, 0xFC); }, 1},
-        {"both lines of another bus in one write", false, [](Bench& b) { b.sim.write(0x378, 0xF3); }, 0},
+        {"SDA and SCL of the selected bus in one write", false, [](LinkBench& b) { b.sim.write(0x378, 0xFC); }, 1},
+        {"both lines of another bus in one write", false, [](LinkBench& b) { b.sim.write(0x378, 0xF3); }, 0},
         // Reset pulses: the chips need a second to reset.
         {"a reset pulse of no length", false,
-         [](Bench& b) {
+         [](LinkBench& b) {
              b.link.port.holdSwitchInReset();
              b.link.port.releaseSwitch();
          },
          1},
-        {"a reset pulse of one second", false, [](Bench& b) { b.link.port.pulseSwitchReset(); }, 0},
-        {"a release of a switch held since before the run", true, [](Bench& b) { b.link.port.releaseSwitch(); }, 0},
+        {"a reset pulse of one second", false, [](LinkBench& b) { b.link.port.pulseSwitchReset(); }, 0},
+        {"a release of a switch held since before the run", true, [](LinkBench& b) { b.link.port.releaseSwitch(); }, 0},
         // EEPROM traffic after the reset line went low: not within the second.
         {"a cable test without its wait", false,
-         [](Bench& b) {
+         [](LinkBench& b) {
              b.link.port.holdSwitchInReset();
              b.link.bus.eepromReadByte(EepromAddress{0xF8});
          },
          1},
         {"a cable test after its wait", false,
-         [](Bench& b) {
+         [](LinkBench& b) {
              b.link.port.holdSwitchInReset();
              b.link.port.waitSeconds(1);
              b.link.bus.eepromReadByte(EepromAddress{0xF8});
              b.link.bus.eepromWriteByte(EepromAddress{0xF8}, 0x55);
          },
          0},
-        {"traffic on a switch held since before the run", true, [](Bench& b) { b.link.bus.eepromReadByte(EepromAddress{0xF8}); }, 0},
+        {"traffic on a switch held since before the run", true, [](LinkBench& b) { b.link.bus.eepromReadByte(EepromAddress{0xF8}); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimState state = factoryFreshSwitch(24);
         state.resetLine = c.heldBefore ? 0 : 1;
-        Bench bench(state);
+        LinkBench bench(state);
         bench.link.port.selectBus(0);
         c.lines(bench);
         EXPECT_EQ(bench.sim.state().protocolViolations, c.violations);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "rig/TestDir.h"
 #include "sim/SimState.h"
 
 namespace morvale {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "access/SwitchLink.h"
+#include "rig/TestDir.h"
 #include "sim/SimState.h"
 #include "sim/SimSwitch.h"
 
