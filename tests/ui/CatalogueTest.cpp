@@ -1,5 +1,5 @@
 // The built screen records: their shape, and the screens as drawn.
-#include "UiRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {

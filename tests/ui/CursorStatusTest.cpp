@@ -1,13 +1,14 @@
 // Cursor movement (wrapping, SkipFlag, the row-start rules of the grid
 // screens) and the status line.
-#include "UiRig.h"
+#include "rig/Rig.h"
+#include "ui/ModelSetup.h"
 
 namespace morvale::testing {
 namespace {
 
 // An engine fitted to a unit of `ports` ports by the model set-up.
 struct ModelRig : EngineRig {
-    ModelRig(int ports, bool fullDuplex) : EngineRig(factoryFreshSwitch(ports, true, fullDuplex), uint8_t(ports / 8 - 1)) {
+    ModelRig(int ports, bool fullDuplex) : EngineRig(SwitchSetup(ports).fullDuplex(fullDuplex).state(), uint8_t(ports / 8 - 1)) {
         setupForModel(engine, maxVlans);
     }
     uint8_t maxVlans = 0;

@@ -1,6 +1,6 @@
 // Field entry: decimal and MAC-address fields edited in place, accepted,
 // refused or abandoned.
-#include "UiRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
@@ -95,14 +95,14 @@ TEST(FieldEntryDecimal, PortFieldEditing) {
          {}},
         {"Backspace at the start does nothing", staticMac, 0, "[  ]", "12" + Left + Left + "\b\r", "[12]", false, 1,
          {}},
-        {"Delete under the cursor pulls the rest left", staticMac, 0, "[  ]", "12" + Left + Left + Del + "\r", "[2 ]",
+        {"Delete under the cursor pulls the rest left", staticMac, 0, "[  ]", "12" + Left + Left + Delete + "\r", "[2 ]",
          false, 1, {}},
-        {"Delete at the end does nothing", staticMac, 0, "[  ]", "12" + Del + "\r", "[12]", false, 1, {}},
+        {"Delete at the end does nothing", staticMac, 0, "[  ]", "12" + Delete + "\r", "[12]", false, 1, {}},
         {"Left then a digit overwrites", staticMac, 0, "[  ]", "12" + Left + "3\r", "[13]", false, 1, {}},
         {"Right stops at the end of what was typed", staticMac, 0, "[  ]", "1" + Right + "2\r", "[12]", false, 1, {}},
         {"above the port maximum is refused", staticMac, 0, "[ 7]", "33\r", "[ 7]", true, 0, {}},
         {"the maximum itself passes", staticMac, 2, "[  ]", "32\r", "[32]", false, 3, {}},
-        {"Esc after editing keeps the stored value", staticMac, 2, "[ 9]", "1" + Del + esc, "[ 9]", false, 2, {}},
+        {"Esc after editing keeps the stored value", staticMac, 2, "[ 9]", "1" + Delete + esc, "[ 9]", false, 2, {}},
     });
 }
 
@@ -110,7 +110,7 @@ TEST(FieldEntryHex, MacAddressEditing) {
     const std::string mac = "[00:11:22:33:44:55]";
     const std::string esc = "\x1b";
     runEntryCases({
-        {"Delete starts from a blank address; 0 0 1 b fill two groups", staticMac, 1, mac, Del + "001b\r",
+        {"Delete starts from a blank address; 0 0 1 b fill two groups", staticMac, 1, mac, Delete + "001b\r",
          "[00:1b:  :  :  :  ]", false, 2, {}},
         {"a first digit blanks the rest of the address", staticMac, 1, mac, "a\r", "[a :  :  :  :  :  ]", false, 2,
          {}},
@@ -119,16 +119,16 @@ TEST(FieldEntryHex, MacAddressEditing) {
         {"letters past F are ignored", staticMac, 1, mac, "1g2\r", "[12:  :  :  :  :  ]", false, 2, {}},
         {"Backspace blanks back over a separator", staticMac, 1, mac, "112\b\b\r", "[1 :  :  :  :  :  ]", false, 2,
          {}},
-        {"Backspace at the start does nothing", staticMac, 1, mac, Del + "\b9\r", "[9 :  :  :  :  :  ]", false, 2,
+        {"Backspace at the start does nothing", staticMac, 1, mac, Delete + "\b9\r", "[9 :  :  :  :  :  ]", false, 2,
          {}},
-        {"Delete pulls the next place under the cursor", staticMac, 1, mac, "1122" + Left + Left + Del + "\r",
+        {"Delete pulls the next place under the cursor", staticMac, 1, mac, "1122" + Left + Left + Delete + "\r",
          "[11:2 :  :  :  :  ]", false, 2, {}},
-        {"Delete before a separator blanks the place", staticMac, 1, mac, "1122" + Left + Del + "\r",
+        {"Delete before a separator blanks the place", staticMac, 1, mac, "1122" + Left + Delete + "\r",
          "[11:2 :  :  :  :  ]", false, 2, {}},
-        {"Delete on the last place blanks it", staticMac, 1, mac, "112233445566" + Left + Del + "\r",
+        {"Delete on the last place blanks it", staticMac, 1, mac, "112233445566" + Left + Delete + "\r",
          "[11:22:33:44:55:6 ]", false, 2, {}},
         {"Right runs to the place after the last one, where typing is ignored", staticMac, 1, mac,
-         Del + std::string() + Right + Right + Right + Right + Right + Right + Right + Right + Right + Right + Right +
+         Delete + std::string() + Right + Right + Right + Right + Right + Right + Right + Right + Right + Right + Right +
              Right + Right + "9\r",
          "[  :  :  :  :  :  ]", false, 2, {}},
         {"Left and Right skip separators", staticMac, 1, mac, "12" + Left + Left + "a" + Right + "b\r",
@@ -146,9 +146,9 @@ TEST(FieldEntryHex, CursorFollowsThePositionAndSkipsSeparators) {
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"Delete starts on the first place", Del, 0, "[  :  :  :  :  :  ]"},
-        {"after 0 0 1 b: the first place of the third group", Del + "001b", 6, "[00:1b:  :  :  :  ]"},
-        {"Left from there skips back over the separator", Del + "001b" + Left, 4, "[00:1b:  :  :  :  ]"},
+        {"Delete starts on the first place", Delete, 0, "[  :  :  :  :  :  ]"},
+        {"after 0 0 1 b: the first place of the third group", Delete + "001b", 6, "[00:1b:  :  :  :  ]"},
+        {"Left from there skips back over the separator", Delete + "001b" + Left, 4, "[00:1b:  :  :  :  ]"},
         {"Right past the end stops at 17", "1" + std::string() + Right + Right + Right + Right + Right + Right + Right +
                                                Right + Right + Right + Right + Right + Right + Right,
          17, "[1 :  :  :  :  :  ]"},
@@ -169,7 +169,7 @@ TEST(FieldEntryHex, CursorFollowsThePositionAndSkipsSeparators) {
 
 TEST(FieldEntryDecimal, DeleteInTheScreenLoopBlanksTheFieldWithoutAnEntry) {
     FieldRig r(staticMac, 2, "[17]");
-    r.run(r.screen, Del);
+    r.run(r.screen, Delete);
     EXPECT_EQ(r.field().value.text, "[  ]");
     EXPECT_EQ(r.shown(), "[  ]");
     EXPECT_TRUE(highlighted(r.console, 8, 50, 4));

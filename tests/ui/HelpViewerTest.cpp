@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "UiRig.h"
+#include "rig/Rig.h"
 #include "platform/Files.h"
 #include "ui/HelpViewer.h"
 

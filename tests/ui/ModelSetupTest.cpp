@@ -1,6 +1,7 @@
 // The catalogue fitted to the unit found: item counts, moved buttons with
 // their callbacks, limits, the Full Duplex row and the hardware version.
-#include "UiRig.h"
+#include "rig/Rig.h"
+#include "ui/ModelSetup.h"
 
 namespace morvale::testing {
 namespace {
@@ -31,7 +32,7 @@ std::string modelName(const Expected& m) {
 // The engine with recording callbacks on the built buttons, then fitted.
 struct SetupRig : EngineRig {
     explicit SetupRig(const Expected& m)
-        : EngineRig(factoryFreshSwitch(m.ports, true, m.fullDuplex), uint8_t(m.ports / 8 - 1)) {
+        : EngineRig(SwitchSetup(m.ports).fullDuplex(m.fullDuplex).state(), uint8_t(m.ports / 8 - 1)) {
         for (int i : {33, 34, 35}) record(catalogue.vlanMapping, i, vlanCalls);
         record(catalogue.trunkPorts, 8, trunkCalls);
         for (int i : {21, 22, 23}) record(catalogue.portConfig, i, portCalls);
@@ -172,7 +173,7 @@ TEST(ModelSetup, HardwareVersionComesFromChipZerosDevice) {
                                      {0xA4, "B1.0"}, {0xA5, "B2.0"}, {0xA6, "B3.0"}, {0x17, "B4.0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        SimState state = factoryFreshSwitch(16);
+        SimState state = SwitchSetup(16).state();
         (*state.buses[0])[0x5D] = c.versionByte;
         (*state.buses[1])[0x5D] = 0xA3;  // only chip 0 counts
         EngineRig r(std::move(state), 1);
@@ -203,8 +204,7 @@ TEST(ModelSetup, StartUpFitsTheScreensToTheProbedUnit) {
     for (const Expected& m : models()) {
         if (m.ports == 32) continue;  // the model code never gives four chips
         SCOPED_TRACE(modelName(m));
-        TempDir dir;
-        Rig rig(factoryFreshSwitch(m.ports, true, m.fullDuplex));
+        Rig rig(SwitchSetup(m.ports).fullDuplex(m.fullDuplex));
         ASSERT_TRUE(rig.start());
         EXPECT_EQ(rig.app.engine.model().lastChip, m.ports / 8 - 1);
         EXPECT_EQ(rig.app.engine.model().fullDuplexSense, m.fullDuplex ? 0 : 1);

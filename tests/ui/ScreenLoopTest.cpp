@@ -1,5 +1,5 @@
 // The screen loop: drawing, the key table, submenus, the title and runDialog.
-#include "UiRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
@@ -184,7 +184,7 @@ TEST(ScreenLoopDraw, TitleIsCentredAfterTheModelPrefix) {
     const char* models[] = {"0808", "0816", "0824", "0832"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineRig r(factoryFreshSwitch(24), c.lastChip);
+        EngineRig r(SwitchSetup().state(), c.lastChip);
         r.catalogue.mainMenu.title = c.title;
         r.run(r.catalogue.mainMenu);
         const std::string expected = std::string("Ostrel NXS-") + models[c.lastChip] + " Fast Ethernet Switch - " + c.title;
