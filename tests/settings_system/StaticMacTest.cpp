@@ -2,7 +2,7 @@
 // written to every chip.
 #include <cstdio>
 
-#include "SystemRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
@@ -28,10 +28,8 @@ int entryRow(int e) { return 8 + e / 2; }
 int portCol(int e) { return e % 2 == 0 ? 10 : 50; }
 int macCol(int e) { return e % 2 == 0 ? 20 : 60; }
 
-std::string portShown(SystemRig& s, int e) { return s.console().textAt(entryRow(e), portCol(e), 4); }
-std::string macShown(SystemRig& s, int e) { return s.console().textAt(entryRow(e), macCol(e), 19); }
-
-std::string repeatTabs(int n) { return std::string(size_t(n), '\t'); }
+std::string portShown(Rig& s, int e) { return s.console.textAt(entryRow(e), portCol(e), 4); }
+std::string macShown(Rig& s, int e) { return s.console.textAt(entryRow(e), macCol(e), 19); }
 
 std::string macText(const std::array<uint8_t, 6>& mac) {
     char text[20];
@@ -45,14 +43,14 @@ const std::string NoMac = "[  :  :  :  :  :  ]";
 // Shows the screen and selects APPLY (Up from the first row to EXIT, then
 // back one), then puts `rows` into the fields (every other field blank), as a
 // user would leave them.
-void enterRows(SystemRig& s, const std::vector<Row>& rows) {
-    if (s.staticMac().currentItem != 0) {  // leave an earlier visit first
-        s.console().pushKeys(Esc);
-        s.rig.run(s.staticMac());
+void enterRows(Rig& s, const std::vector<Row>& rows) {
+    if (s.screens().staticMac.currentItem != 0) {  // leave an earlier visit first
+        s.console.pushKeys(Esc);
+        s.run(s.screens().staticMac);
     }
-    s.console().pushKeys(keys({Up, Backspace}));
-    s.rig.run(s.staticMac());
-    Screen& screen = s.staticMac();
+    s.console.pushKeys(keys({Up, Backspace}));
+    s.run(s.screens().staticMac);
+    Screen& screen = s.screens().staticMac;
     ASSERT_EQ(screen.currentItem, ApplyItem);
     for (int e = 0; e < 20; ++e) {
         screen.items[2 * e].value.text = NoPort;
@@ -64,14 +62,14 @@ void enterRows(SystemRig& s, const std::vector<Row>& rows) {
     }
 }
 
-void apply(SystemRig& s) { s.rig.app.staticMac.applyStaticMac(s.staticMac(), nullptr); }
+void apply(Rig& s) { s.app.staticMac.applyStaticMac(s.screens().staticMac, nullptr); }
 
 // Every chip holds `stored` as its table, with its end marker and a valid checksum.
-void expectTable(SystemRig& s, const std::vector<Stored>& stored) {
+void expectTable(Rig& s, const std::vector<Stored>& stored) {
     const uint8_t marker = static_cast<uint8_t>(0x5F + 8 * stored.size());
     for (int chip = 0; chip < s.chips(); ++chip) {
         SCOPED_TRACE("chip " + std::to_string(chip));
-        const auto eeprom = s.rig.chip(chip);
+        const auto eeprom = s.chip(chip);
         EXPECT_EQ(eeprom[0x5F], marker);
         for (size_t i = 0; i < stored.size(); ++i) {
             SCOPED_TRACE("entry " + std::to_string(i));
@@ -80,16 +78,16 @@ void expectTable(SystemRig& s, const std::vector<Stored>& stored) {
             EXPECT_EQ(eeprom[at + 1], stored[i].destination);
             for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(eeprom[at + 2 + k], stored[i].mac[k]) << "octet " << k;
         }
-        EXPECT_EQ(sumToChecksum(eeprom), 0);
+        EXPECT_EQ(sumWithChecksum(eeprom), 0);
     }
-    const Bank& bank = s.rig.app.link.bank(0);
-    const auto chip0 = s.rig.chip(0);
+    const Bank& bank = s.app.link.bank(0);
+    const auto chip0 = s.chip(0);
     for (unsigned a = 0x5F; a <= 0xFF; ++a) EXPECT_EQ(bank[a], chip0[a]) << "bank 0 offset " << a;
 }
 
 // The next visit shows `stored` packed from the top and empty rows after it.
-void expectShownAfterRefresh(SystemRig& s, const std::vector<Stored>& stored) {
-    s.rig.run(s.staticMac());
+void expectShownAfterRefresh(Rig& s, const std::vector<Stored>& stored) {
+    s.run(s.screens().staticMac);
     for (int e = 0; e < 20; ++e) {
         SCOPED_TRACE("row " + std::to_string(e));
         if (e < static_cast<int>(stored.size())) {
@@ -107,19 +105,11 @@ void expectShownAfterRefresh(SystemRig& s, const std::vector<Stored>& stored) {
 std::array<uint8_t, 6> macOf(uint8_t last, uint8_t first = 0x00) { return {first, 0x11, 0x22, 0x33, 0x44, last}; }
 std::string macTyped(uint8_t last, uint8_t first = 0x00) { return macText(macOf(last, first)); }
 
-// Trunk bits (0x02 of the even register byte) for ports 4g + 1 .. 4g + 4.
-std::vector<EepromByte> trunkGroup(int g) {
-    std::vector<EepromByte> bytes;
-    for (int p = 4 * g; p < 4 * g + 4; ++p)
-        bytes.push_back({p / 8, 0x20 + 2 * unsigned(p % 8), 0x02});
-    return bytes;
-}
-
 TEST(StaticMacApply, PacksValidRowsIntoEveryChip) {
     struct Case {
         const char* name;
         int ports;
-        std::vector<EepromByte> bytes;
+        std::vector<int> trunks;  // trunk groups, 0-based
         std::vector<Row> rows;
         std::vector<Stored> stored;
         bool warning;
@@ -135,10 +125,10 @@ TEST(StaticMacApply, PacksValidRowsIntoEveryChip) {
     const std::vector<Case> cases = {
         {"no rows: end marker 0x5F", 24, {}, {}, {}, false},
         {"twenty rows: end marker 0xFF", 24, {}, twenty, twentyStored, false},
-        {"port 5 in the trunk of ports 5 to 8", 24, trunkGroup(1),
+        {"port 5 in the trunk of ports 5 to 8", 24, {1},
          {{0, " 5", macTyped(0x55)}, {1, " 9", macTyped(0x66)}},
          {{4, 0x21, macOf(0x55)}, {8, 8, macOf(0x66)}}, false},
-        {"port 16 in the trunk of ports 13 to 16 on chip 1", 16, trunkGroup(3),
+        {"port 16 in the trunk of ports 13 to 16 on chip 1", 16, {3},
          {{3, "16", macTyped(0x01)}}, {{15, 35, macOf(0x01)}}, false},
         {"port 25 on a 24-port unit is dropped quietly", 24, {},
          {{0, "25", macTyped(0xA0)}, {1, " 3", macTyped(0xB0)}}, {{2, 2, macOf(0xB0)}}, false},
@@ -160,12 +150,12 @@ TEST(StaticMacApply, PacksValidRowsIntoEveryChip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(c.ports, c.bytes));
-        ASSERT_TRUE(s.started);
+        Rig s(SwitchSetup(c.ports).trunks(c.trunks));
+        ASSERT_TRUE(s.start());
         enterRows(s, c.rows);
-        const uint64_t before = s.rig.clock.nowMs();
+        const uint64_t before = s.clock.nowMs();
         apply(s);
-        const uint64_t passed = s.rig.clock.nowMs() - before;
+        const uint64_t passed = s.clock.nowMs() - before;
 
         expectTable(s, c.stored);
         if (c.warning) {
@@ -178,15 +168,15 @@ TEST(StaticMacApply, PacksValidRowsIntoEveryChip) {
             EXPECT_GT(passed, 1000u);
             EXPECT_LE(passed, 2100u);
         }
-        EXPECT_FALSE(s.rig.app.engine.statusShown());
+        EXPECT_FALSE(s.app.engine.statusShown());
         expectShownAfterRefresh(s, c.stored);
     }
 }
 
 // The packing is visible at once: rows move up in the texts typed.
 TEST(StaticMacApply, PackedRowsAreRedrawnAtOnce) {
-    SystemRig s(unitWith(24));
-    ASSERT_TRUE(s.started);
+    Rig s(SwitchSetup(24));
+    ASSERT_TRUE(s.start());
     enterRows(s, {{1, " 1", macTyped(0xAA)}, {2, "25", macTyped(0xCC)}, {3, " 2", "b :11:22:33:44:55"},
                   {4, " 4", macTyped(0xAA)}});
     apply(s);
@@ -198,22 +188,22 @@ TEST(StaticMacApply, PackedRowsAreRedrawnAtOnce) {
         SCOPED_TRACE(e);
         EXPECT_EQ(portShown(s, e), NoPort);
         EXPECT_EQ(macShown(s, e), NoMac);
-        EXPECT_EQ(s.console().cell(entryRow(e), portCol(e)).bg, 0);
+        EXPECT_EQ(s.console.cell(entryRow(e), portCol(e)).bg, 0);
     }
-    EXPECT_TRUE(selectedAt(s.console(), 24, 50));  // APPLY stays selected
-    EXPECT_EQ(s.staticMac().currentItem, ApplyItem);
+    EXPECT_TRUE(highlighted(s.console, 24, 50));  // APPLY stays selected
+    EXPECT_EQ(s.screens().staticMac.currentItem, ApplyItem);
 }
 
 // A shorter table after a longer one: the marker ends it, the rows after it
 // are empty on the next visit.
 TEST(StaticMacApply, TwoEntriesAfterFive) {
-    SystemRig s(unitWith(24));
-    ASSERT_TRUE(s.started);
+    Rig s(SwitchSetup(24));
+    ASSERT_TRUE(s.start());
     std::vector<Row> five;
     for (int e = 0; e < 5; ++e) five.push_back({e, " " + std::to_string(e + 1), macTyped(uint8_t(0x10 + e))});
     enterRows(s, five);
     apply(s);
-    ASSERT_EQ(s.rig.chip(0)[0x5F], 0x5F + 8 * 5);
+    ASSERT_EQ(s.chip(0)[0x5F], 0x5F + 8 * 5);
 
     enterRows(s, {{3, " 7", macTyped(0x70)}, {4, " 8", macTyped(0x80)}});
     apply(s);
@@ -225,15 +215,11 @@ TEST(StaticMacApply, TwoEntriesAfterFive) {
 // read into; slots past the count are written from what the table holds, the
 // port taken as its low five bits and counted from 0 when the unit has it.
 TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
-    const auto trunks = [] {
-        std::vector<EepromByte> bytes = trunkGroup(0);
-        for (const EepromByte& b : trunkGroup(5)) bytes.push_back(b);
-        return bytes;
-    }();
+    const std::vector<int> trunks = {0, 5};
     struct Case {
         const char* name;
         int ports;
-        std::vector<EepromByte> bytes;
+        std::vector<int> trunks;  // trunk groups, 0-based
         std::vector<std::vector<Row>> applies;  // one APPLY each, in turn
         std::vector<Stored> slots;              // all 20 slots after the last
         int count;
@@ -258,8 +244,8 @@ TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(c.ports, c.bytes));
-        ASSERT_TRUE(s.started);
+        Rig s(SwitchSetup(c.ports).trunks(c.trunks));
+        ASSERT_TRUE(s.start());
         for (const std::vector<Row>& rows : c.applies) {
             enterRows(s, rows);
             apply(s);
@@ -267,7 +253,7 @@ TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
         EXPECT_EQ(s.statuses().back(), "OK !");
         for (int chip = 0; chip < s.chips(); ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
-            const auto eeprom = s.rig.chip(chip);
+            const auto eeprom = s.chip(chip);
             EXPECT_EQ(eeprom[0x5F], 0x5F + 8 * c.count);
             for (int e = 0; e < 20; ++e) {
                 SCOPED_TRACE("slot " + std::to_string(e));
@@ -285,13 +271,13 @@ TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
 // a blank (Right passes the blank and the separator), then Up to EXIT,
 // Backspace to APPLY and Enter.
 TEST(StaticMacApply, TypedRowIsStoredAndShownAgain) {
-    SystemRig s(unitWith(16));
-    ASSERT_TRUE(s.started);
-    s.console().pushKeys(keys({"3", Enter, "a", Right, "1122334455", Enter, Up, Backspace, Enter, Esc}));
-    s.rig.run(s.staticMac());
+    Rig s(SwitchSetup(16));
+    ASSERT_TRUE(s.start());
+    s.console.pushKeys(keys({"3", Enter, "a", Right, "1122334455", Enter, Up, Backspace, Enter, Esc}));
+    s.run(s.screens().staticMac);
     EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying.......", "OK !"}));
     expectTable(s, {{2, 2, {0x0A, 0x11, 0x22, 0x33, 0x44, 0x55}}});
-    s.rig.run(s.staticMac());
+    s.run(s.screens().staticMac);
     EXPECT_EQ(portShown(s, 0), "[ 3]");
     EXPECT_EQ(macShown(s, 0), "[0a:11:22:33:44:55]");
 }
@@ -313,26 +299,26 @@ TEST(StaticMacApply, ProtectedBytesFail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = unitWith(24, {}, {c.protect});
+        SimState state = SwitchSetup(24).writeProtect(c.protect).state();
         if (c.badChecksum) (*state.buses[c.protect.bus])[0x5E] ^= 0x5A;
-        SystemRig s(std::move(state));
-        ASSERT_TRUE(s.started);
+        Rig s(std::move(state));
+        ASSERT_TRUE(s.start());
         std::vector<Row> rows;
         for (int e = 0; e < c.rows; ++e) rows.push_back({e, " 9", macTyped(uint8_t(e + 1), 0x0C)});
         enterRows(s, rows);
-        const uint64_t before = s.rig.clock.nowMs();
+        const uint64_t before = s.clock.nowMs();
         apply(s);
-        const uint64_t passed = s.rig.clock.nowMs() - before;
+        const uint64_t passed = s.clock.nowMs() - before;
 
         EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
         EXPECT_GT(passed, 1000u);
         EXPECT_LE(passed, 2100u);
-        const Bank& bank = s.rig.app.link.bank(0);
+        const Bank& bank = s.app.link.bank(0);
         EXPECT_EQ(bank[0x5F], 0x5F + 8 * c.rows);
         EXPECT_EQ(bank[0x60], 8);
         EXPECT_EQ(bank[0x67], 1);
         // An unprotected chip holds the new table.
-        const auto other = s.rig.chip(c.protect.bus == 0 ? 1 : 0);
+        const auto other = s.chip(c.protect.bus == 0 ? 1 : 0);
         EXPECT_EQ(other[0x5F], 0x5F + 8 * c.rows);
         EXPECT_EQ(other[0x67], 1);
     }
@@ -356,25 +342,25 @@ TEST(StaticMacMove, UpAndDownMoveByRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from item " + std::to_string(c.from) + (c.key == Up ? " Up" : " Down"));
-        SystemRig s(unitWith(24));
-        ASSERT_TRUE(s.started);
-        s.console().pushKeys(repeatTabs(c.from) + c.key);
-        s.rig.run(s.staticMac());
-        EXPECT_EQ(s.staticMac().currentItem, c.to);
-        EXPECT_TRUE(selectedAt(s.console(), c.row, c.col));
+        Rig s(SwitchSetup(24));
+        ASSERT_TRUE(s.start());
+        s.console.pushKeys(repeat('\t', c.from) + c.key);
+        s.run(s.screens().staticMac);
+        EXPECT_EQ(s.screens().staticMac.currentItem, c.to);
+        EXPECT_TRUE(highlighted(s.console, c.row, c.col));
         // The field left is drawn in normal colours again.
-        const ScreenItem& left = s.staticMac().items[size_t(c.from)];
-        EXPECT_FALSE(selectedAt(s.console(), left.value.row, left.value.col));
+        const ScreenItem& left = s.screens().staticMac.items[size_t(c.from)];
+        EXPECT_FALSE(highlighted(s.console, left.value.row, left.value.col));
     }
 }
 
 // Up and Down that end an entry move by rows too, after storing it.
 TEST(StaticMacMove, EntryEndedByArrowMovesByRow) {
-    SystemRig s(unitWith(24));
-    ASSERT_TRUE(s.started);
-    s.console().pushKeys(keys({Tab, Tab, "5", Down, "7", Up}));
-    s.rig.run(s.staticMac());
-    const Screen& screen = s.staticMac();
+    Rig s(SwitchSetup(24));
+    ASSERT_TRUE(s.start());
+    s.console.pushKeys(keys({Tab, Tab, "5", Down, "7", Up}));
+    s.run(s.screens().staticMac);
+    const Screen& screen = s.screens().staticMac;
     EXPECT_EQ(screen.items[2].value.text, "[5 ]");
     EXPECT_EQ(screen.items[6].value.text, "[7 ]");
     EXPECT_EQ(screen.currentItem, 2);

@@ -1,13 +1,13 @@
 // System Configuration: the aging settings shown from and applied to every chip.
-#include "SystemRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
 
 constexpr int AgingRow = 7, TimeRow = 8, ValueCol = 50;
 
-std::string agingShown(SystemRig& s) { return s.console().textAt(AgingRow, ValueCol, 9); }
-std::string timeShown(SystemRig& s) { return s.console().textAt(TimeRow, ValueCol, 4); }
+std::string agingShown(Rig& s) { return s.console.textAt(AgingRow, ValueCol, 9); }
+std::string timeShown(Rig& s) { return s.console.textAt(TimeRow, ValueCol, 4); }
 
 // What the screen shows for the switch's aging bytes.
 TEST(SystemConfigShow, ChoiceAndTimeComeFromBankZero) {
@@ -26,12 +26,12 @@ TEST(SystemConfigShow, ChoiceAndTimeComeFromBankZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(24, {{0, 0x00, c.control}, {0, 0x02, c.time}}));
-        ASSERT_TRUE(s.started);
-        s.rig.run(s.systemConfig());
+        Rig s(SwitchSetup(24).set({{0, 0x00, c.control}, {0, 0x02, c.time}}));
+        ASSERT_TRUE(s.start());
+        s.run(s.screens().systemConfig);
         EXPECT_EQ(agingShown(s), c.choice);
         EXPECT_EQ(timeShown(s), c.minutes);
-        EXPECT_EQ(s.systemConfig().items[0].optionIndex, c.choice[1] == 'E' ? 1 : 0);
+        EXPECT_EQ(s.screens().systemConfig.items[0].optionIndex, c.choice[1] == 'E' ? 1 : 0);
     }
 }
 
@@ -41,7 +41,7 @@ TEST(SystemConfigApply, WritesBankZeroBytesToEveryChip) {
     struct Case {
         const char* name;
         int ports;
-        std::vector<EepromByte> bytes;
+        std::vector<ChipByte> bytes;
         std::string keys;  // on the screen, ending on APPLY's Enter
         uint8_t control, time;  // expected on every chip
         const char* choiceAfter;
@@ -63,28 +63,28 @@ TEST(SystemConfigApply, WritesBankZeroBytesToEveryChip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(c.ports, c.bytes));
-        ASSERT_TRUE(s.started);
-        s.console().pushKeys(c.keys);
-        s.console().pushKeys(Esc);
-        s.rig.run(s.systemConfig());
+        Rig s(SwitchSetup(c.ports).set(c.bytes));
+        ASSERT_TRUE(s.start());
+        s.console.pushKeys(c.keys);
+        s.console.pushKeys(Esc);
+        s.run(s.screens().systemConfig);
 
         for (int chip = 0; chip < s.chips(); ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
-            const auto eeprom = s.rig.chip(chip);
+            const auto eeprom = s.chip(chip);
             EXPECT_EQ(eeprom[0x00], c.control);
             EXPECT_EQ(eeprom[0x02], c.time);
-            EXPECT_EQ(sumToChecksum(eeprom), 0);
-            EXPECT_EQ(s.rig.app.link.bank(chip)[0x5E], eeprom[0x5E]);
+            EXPECT_EQ(sumWithChecksum(eeprom), 0);
+            EXPECT_EQ(s.app.link.bank(chip)[0x5E], eeprom[0x5E]);
         }
-        EXPECT_EQ(s.rig.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
-        EXPECT_EQ(s.rig.app.link.bank(0)[0x00], c.control);
-        EXPECT_EQ(s.rig.app.link.bank(0)[0x02], c.time);
+        EXPECT_EQ(s.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
+        EXPECT_EQ(s.app.link.bank(0)[0x00], c.control);
+        EXPECT_EQ(s.app.link.bank(0)[0x02], c.time);
         EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying ......   ", "OK !"}));
-        EXPECT_FALSE(s.rig.app.engine.statusShown());
-        EXPECT_EQ(s.console().rowText(25), std::string(80, ' '));
+        EXPECT_FALSE(s.app.engine.statusShown());
+        EXPECT_EQ(s.console.rowText(25), std::string(80, ' '));
 
-        s.rig.run(s.systemConfig());  // the next visit
+        s.run(s.screens().systemConfig);  // the next visit
         EXPECT_EQ(agingShown(s), c.choiceAfter);
         EXPECT_EQ(timeShown(s), c.timeAfter);
     }
@@ -92,19 +92,19 @@ TEST(SystemConfigApply, WritesBankZeroBytesToEveryChip) {
 
 // The blank field is rewritten as "[5 ]" on the console by APPLY itself.
 TEST(SystemConfigApply, BlankTimeIsShownAsFiveAtOnce) {
-    SystemRig s(unitWith(24));
-    ASSERT_TRUE(s.started);
-    s.console().pushKeys(keys({Tab, Delete, Tab}));
-    s.rig.run(s.systemConfig());
+    Rig s(SwitchSetup(24));
+    ASSERT_TRUE(s.start());
+    s.console.pushKeys(keys({Tab, Delete, Tab}));
+    s.run(s.screens().systemConfig);
     ASSERT_EQ(timeShown(s), "[  ]");
 
-    Screen& screen = s.systemConfig();
+    Screen& screen = s.screens().systemConfig;
     ASSERT_EQ(screen.currentItem, SystemConfigItem::Apply);
-    s.rig.app.system.applySystemConfig(screen, nullptr);
+    s.app.system.applySystemConfig(screen, nullptr);
     EXPECT_EQ(screen.items[SystemConfigItem::AgingTime].value.text, "[5 ]");
     EXPECT_EQ(timeShown(s), "[5 ]");
-    EXPECT_EQ(s.console().cell(TimeRow, ValueCol + 1).bg, 0);  // drawn in normal colours
-    EXPECT_EQ(s.rig.chip(1)[0x02], 0xFF);
+    EXPECT_EQ(s.console.cell(TimeRow, ValueCol + 1).bg, 0);  // drawn in normal colours
+    EXPECT_EQ(s.chip(1)[0x02], 0xFF);
 }
 
 // A status shown for its seconds on the virtual clock.
@@ -121,13 +121,13 @@ TEST(SystemConfigApply, OutcomeStaysForItsSeconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(24, {}, c.protect));
-        ASSERT_TRUE(s.started);
-        s.console().pushKeys(keys({Tab, "3", Enter}));
-        s.rig.run(s.systemConfig());
-        const uint64_t before = s.rig.clock.nowMs();
-        s.rig.app.system.applySystemConfig(s.systemConfig(), nullptr);
-        const uint64_t passed = s.rig.clock.nowMs() - before;
+        Rig s(SwitchSetup(24).writeProtect(c.protect));
+        ASSERT_TRUE(s.start());
+        s.console.pushKeys(keys({Tab, "3", Enter}));
+        s.run(s.screens().systemConfig);
+        const uint64_t before = s.clock.nowMs();
+        s.app.system.applySystemConfig(s.screens().systemConfig, nullptr);
+        const uint64_t passed = s.clock.nowMs() - before;
         EXPECT_GT(passed, (c.seconds - 1) * 1000);
         EXPECT_LE(passed, c.seconds * 1000 + 100);
         ASSERT_FALSE(s.statuses().empty());
@@ -149,20 +149,20 @@ TEST(SystemConfigApply, ProtectedBytesFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Aging disabled at 3 minutes; APPLY enables it at 2, changing both bytes.
-        std::vector<EepromByte> bytes;
+        std::vector<ChipByte> bytes;
         for (int chip = 0; chip < 3; ++chip) {
             bytes.push_back({chip, 0x00, 0x08});
             bytes.push_back({chip, 0x02, 0x99});
         }
-        SystemRig s(unitWith(24, bytes, {c.protect}));
-        ASSERT_TRUE(s.started);
-        s.console().pushKeys(keys({Space, Tab, "2", Enter, Enter}));
-        s.rig.run(s.systemConfig());
+        Rig s(SwitchSetup(24).set(bytes).writeProtect(c.protect));
+        ASSERT_TRUE(s.start());
+        s.console.pushKeys(keys({Space, Tab, "2", Enter, Enter}));
+        s.run(s.screens().systemConfig);
 
         EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying ......   ", "Apply data fail !"}));
-        EXPECT_EQ(s.rig.app.link.bank(0)[0x00], 0x18);
-        EXPECT_EQ(s.rig.app.link.bank(0)[0x02], 102);
-        const auto unprotected = s.rig.chip(c.protect.bus == 0 ? 1 : 0);
+        EXPECT_EQ(s.app.link.bank(0)[0x00], 0x18);
+        EXPECT_EQ(s.app.link.bank(0)[0x02], 102);
+        const auto unprotected = s.chip(c.protect.bus == 0 ? 1 : 0);
         EXPECT_EQ(unprotected[0x02], 102);
     }
 }
@@ -183,25 +183,25 @@ TEST(SystemConfigRefresh, ChoiceAndSkipFollowTheSwitch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(16, {{0, 0x00, c.control}, {1, 0x00, c.control}}));
-        ASSERT_TRUE(s.started);
-        s.console().pushKeys(keys({Space, Esc}));
-        s.rig.run(s.systemConfig());
+        Rig s(SwitchSetup(16).set({{0, 0x00, c.control}, {1, 0x00, c.control}}));
+        ASSERT_TRUE(s.start());
+        s.console.pushKeys(keys({Space, Esc}));
+        s.run(s.screens().systemConfig);
         EXPECT_NE(agingShown(s), c.shown);  // the unapplied choice was on show
 
-        s.console().pushKeys(Tab);
-        s.rig.run(s.systemConfig());
+        s.console.pushKeys(Tab);
+        s.run(s.screens().systemConfig);
         EXPECT_EQ(agingShown(s), c.shown);
-        const Screen& screen = s.systemConfig();
+        const Screen& screen = s.screens().systemConfig;
         EXPECT_EQ(screen.items[0].value.text, c.shown);
         EXPECT_EQ(screen.items[0].optionIndex, c.timeSkipped ? 0 : 1);
         EXPECT_EQ((screen.items[1].flags & SkipFlag) != 0, c.timeSkipped);
         const int expectedItem = c.timeSkipped ? SystemConfigItem::Apply : SystemConfigItem::AgingTime;
         EXPECT_EQ(screen.currentItem, expectedItem);
-        EXPECT_EQ(selectedAt(s.console(), 24, 50), c.timeSkipped);
-        EXPECT_EQ(selectedAt(s.console(), TimeRow, ValueCol), !c.timeSkipped);
+        EXPECT_EQ(highlighted(s.console, 24, 50), c.timeSkipped);
+        EXPECT_EQ(highlighted(s.console, TimeRow, ValueCol), !c.timeSkipped);
         // The switch was never written.
-        EXPECT_EQ(s.rig.chip(0)[0x00], c.control);
+        EXPECT_EQ(s.chip(0)[0x00], c.control);
     }
 }
 
@@ -221,11 +221,11 @@ TEST(SystemConfigChoice, SpaceAndArrowsSetTheSkip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemRig s(unitWith(24));
-        ASSERT_TRUE(s.started);
-        s.console().pushKeys(c.keys);
-        s.rig.run(s.systemConfig());
-        EXPECT_EQ(s.systemConfig().currentItem, c.item);
+        Rig s(SwitchSetup(24));
+        ASSERT_TRUE(s.start());
+        s.console.pushKeys(c.keys);
+        s.run(s.screens().systemConfig);
+        EXPECT_EQ(s.screens().systemConfig.currentItem, c.item);
     }
 }
 
@@ -234,7 +234,7 @@ TEST(SystemConfigChoice, SpaceAndArrowsSetTheSkip) {
 TEST(SettingsRefresh, ImplausibleMacTableLeavesScreensUnrefreshed) {
     struct Case {
         const char* name;
-        std::vector<EepromByte> macBytes;  // on chip 0's EEPROM only
+        std::vector<ChipByte> macBytes;  // on chip 0's EEPROM only
         bool refreshed;
     };
     const std::vector<Case> cases = {
@@ -247,29 +247,29 @@ TEST(SettingsRefresh, ImplausibleMacTableLeavesScreensUnrefreshed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<EepromByte> bytes = c.macBytes;
+        std::vector<ChipByte> bytes = c.macBytes;
         bytes.push_back({0, 0x02, 0x80});  // shows 2, unlike the built "[5 ]"
         bytes.push_back({0, 0x00, 0x18});  // enabled, unlike the built "<Disable>"
-        SystemRig s(unitWith(16, bytes));
-        ASSERT_TRUE(s.started);
-        s.rig.run(s.systemConfig());
+        Rig s(SwitchSetup(16).set(bytes));
+        ASSERT_TRUE(s.start());
+        s.run(s.screens().systemConfig);
         EXPECT_EQ(timeShown(s), c.refreshed ? "[2 ]" : "[5 ]");
         EXPECT_EQ(agingShown(s), c.refreshed ? "<Enable >" : "<Disable>");
 
         // Static MAC shows the stored entry only when the refresh ran.
-        s.rig.run(s.staticMac());
+        s.run(s.screens().staticMac);
         const bool entry = c.refreshed && !c.macBytes.empty();
-        EXPECT_EQ(s.console().textAt(8, 10, 4), entry ? (c.macBytes[1].value == 0x20 ? "[33]" : "[ 3]") : "[  ]");
+        EXPECT_EQ(s.console.textAt(8, 10, 4), entry ? (c.macBytes[1].value == 0x20 ? "[33]" : "[ 3]") : "[  ]");
     }
 }
 
 // An unrefreshed screen keeps even its unapplied edits.
 TEST(SettingsRefresh, StoppedRefreshKeepsEdits) {
-    SystemRig s(unitWith(16, {{0, 0x5F, 0x60}}));
-    ASSERT_TRUE(s.started);
-    s.console().pushKeys(keys({Space, Esc}));
-    s.rig.run(s.systemConfig());
-    s.rig.run(s.systemConfig());
+    Rig s(SwitchSetup(16).set({{0, 0x5F, 0x60}}));
+    ASSERT_TRUE(s.start());
+    s.console.pushKeys(keys({Space, Esc}));
+    s.run(s.screens().systemConfig);
+    s.run(s.screens().systemConfig);
     EXPECT_EQ(agingShown(s), "<Enable >");
 }
 
