@@ -2,25 +2,22 @@
 // check against the static MAC table, and APPLY.
 #include <gtest/gtest.h>
 
-#include "PortsRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
 
 constexpr const char* NoMacMessage = "Error:No static MAC address,can't enable security.";
-constexpr const char* Off = "<   >";
-constexpr const char* On = "< V >";
 
 // Value column of port column k (1..8) of the grid.
 int cellColumn(int k) { return 33 + 6 * (k - 1); }
 
-struct PortConfigRig : StartedRig {
-    using StartedRig::StartedRig;
+// The utility on a switch, with the Port Configuration screen at hand.
+struct PortConfigRig : Rig {
+    using Rig::Rig;
+    using Rig::run;
     Screen& screen() { return screens().portConfig; }
-    void run(const std::string& keys = "") {
-        console().pushKeys(keys);
-        rig.run(screen());
-    }
+    void run(const std::string& keys = "") { Rig::run(screen(), keys); }
 };
 
 // ---------------------------------------------------------------- layouts
@@ -42,10 +39,10 @@ TEST(PortConfigLayout, MatchesTheModelOnEntry) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PortConfigRig r(switchWith(c.ports, c.fullDuplex));
-        ASSERT_TRUE(r.started);
+        PortConfigRig r(SwitchSetup(c.ports).fullDuplex(c.fullDuplex));
+        ASSERT_TRUE(r.start());
         r.run("\b\b");  // EXIT, then APPLY: no page buttons in between on one chip
-        MemoryConsole& con = r.console();
+        MemoryConsole& con = r.console;
         EXPECT_EQ(con.textAt(6, 22, 10), "Port 1-8  ");
         for (int k = 1; k <= 8; ++k) EXPECT_EQ(con.textAt(6, cellColumn(k), 5), "  " + std::to_string(k) + "  ");
         EXPECT_EQ(con.textAt(8, 1, 15), "Flow Control : ");
@@ -73,39 +70,38 @@ struct MoveCase {
 };
 
 TEST(PortConfigGrid, UpAndDownMoveByRowsAndColumns) {
-    using namespace Scan;
     const MoveCase cases[] = {
-        {"down from the flow header to the security header", 24, true, 0, {Down}, 9, 24},
-        {"down from port 5 to its security cell", 24, true, 5, {Down}, 9, cellColumn(5)},
-        {"down from security port 5: no full-duplex cell there, first button", 24, true, 5, {Down, Down}, 24, 30},
-        {"down twice from port 2 reaches its full-duplex cell", 24, true, 2, {Down, Down}, 10, cellColumn(2)},
-        {"down from the last row reaches PREPAGE", 24, true, 2, {Down, Down, Down}, 24, 30},
-        {"up from a full-duplex cell to the security row", 24, true, 20, {Up}, 9, cellColumn(2)},
-        {"up from a security cell to the flow row", 24, true, 11, {Up}, 8, cellColumn(2)},
-        {"up from the top row reaches EXIT", 24, true, 3, {Up}, 24, 60},
-        {"up from PREPAGE starts the last row", 24, true, 21, {Up}, 10, 24},
-        {"sense line 1: down from security goes to PREPAGE", 24, false, 13, {Down}, 24, 30},
-        {"sense line 1: up from PREPAGE starts the security row", 24, false, 18, {Up}, 9, 24},
-        {"8 ports without full duplex: down from security port 8 reaches APPLY", 8, false, 17, {Down}, 24, 50},
-        {"8 ports with full duplex: down from security port 1 to full duplex", 8, true, 10, {Down}, 10, cellColumn(1)},
-        {"8 ports with full duplex: down from full duplex reaches APPLY", 8, true, 19, {Down}, 24, 50},
+        {"down from the flow header to the security header", 24, true, 0, {Scan::Down}, 9, 24},
+        {"down from port 5 to its security cell", 24, true, 5, {Scan::Down}, 9, cellColumn(5)},
+        {"down from security port 5: no full-duplex cell there, first button", 24, true, 5, {Scan::Down, Scan::Down}, 24, 30},
+        {"down twice from port 2 reaches its full-duplex cell", 24, true, 2, {Scan::Down, Scan::Down}, 10, cellColumn(2)},
+        {"down from the last row reaches PREPAGE", 24, true, 2, {Scan::Down, Scan::Down, Scan::Down}, 24, 30},
+        {"up from a full-duplex cell to the security row", 24, true, 20, {Scan::Up}, 9, cellColumn(2)},
+        {"up from a security cell to the flow row", 24, true, 11, {Scan::Up}, 8, cellColumn(2)},
+        {"up from the top row reaches EXIT", 24, true, 3, {Scan::Up}, 24, 60},
+        {"up from PREPAGE starts the last row", 24, true, 21, {Scan::Up}, 10, 24},
+        {"sense line 1: down from security goes to PREPAGE", 24, false, 13, {Scan::Down}, 24, 30},
+        {"sense line 1: up from PREPAGE starts the security row", 24, false, 18, {Scan::Up}, 9, 24},
+        {"8 ports without full duplex: down from security port 8 reaches APPLY", 8, false, 17, {Scan::Down}, 24, 50},
+        {"8 ports with full duplex: down from security port 1 to full duplex", 8, true, 10, {Scan::Down}, 10, cellColumn(1)},
+        {"8 ports with full duplex: down from full duplex reaches APPLY", 8, true, 19, {Scan::Down}, 24, 50},
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PortConfigRig r(switchWith(c.ports, c.fullDuplex));
-        ASSERT_TRUE(r.started);
-        r.console().pushKeys(repeat('\t', c.tabs));
-        for (uint8_t s : c.scans) r.console().pushScan(s);
+        PortConfigRig r(SwitchSetup(c.ports).fullDuplex(c.fullDuplex));
+        ASSERT_TRUE(r.start());
+        r.console.pushKeys(repeat('\t', c.tabs));
+        for (uint8_t s : c.scans) r.console.pushScan(s);
         r.run();
-        EXPECT_TRUE(highlighted(r.console(), c.row, c.col));
+        EXPECT_TRUE(highlighted(r.console, c.row, c.col));
         // Exactly one value cell is highlighted: the old selection was restored.
         int marked = 0;
         for (int row = 8; row <= 24; ++row)
-            for (int col = 1; col <= 80; ++col) marked += highlighted(r.console(), row, col) ? 1 : 0;
-        const int width = c.row == 24 ? static_cast<int>(r.console().textAt(24, c.col, 8).find(' ')) : 5;
+            for (int col = 1; col <= 80; ++col) marked += highlighted(r.console, row, col) ? 1 : 0;
+        const int width = c.row == 24 ? static_cast<int>(r.console.textAt(24, c.col, 8).find(' ')) : 5;
         EXPECT_EQ(marked, width < 0 ? 8 : width);
         // No grid move touches an option.
-        EXPECT_EQ(r.console().textAt(8, 24, 5), Off);
+        EXPECT_EQ(r.console.textAt(8, 24, 5), Off);
     }
 }
 
@@ -134,11 +130,11 @@ TEST(PortConfigPages, TurnsKeepTheSelectionOnTheButtonPressed) {
     };
     for (const TurnCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PortConfigRig r(switchWith(24, true));
-        ASSERT_TRUE(r.started);
+        PortConfigRig r(SwitchSetup(24));
+        ASSERT_TRUE(r.start());
         r.run(repeat('\t', 19) + " \t\t\t" + c.keys);
-        MemoryConsole& con = r.console();
-        EXPECT_EQ(r.rig.app.ports.portPage, c.page);
+        MemoryConsole& con = r.console;
+        EXPECT_EQ(r.app.ports.portPage, c.page);
         const char* captions[] = {"Port 1-8  ", "Port 9-16 ", "Port 17-24"};
         EXPECT_EQ(con.textAt(6, 22, 10), captions[c.page]);
         for (int k = 1; k <= 8; ++k) {
@@ -169,20 +165,20 @@ TEST(PortConfigPages, EachPageShowsItsOwnChip) {
     } cases[] = {{"", Off, Off}, {"\r", On, Off}, {"\r\r", Off, On}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        PortConfigRig r(switchWith(24, true, {{1, 0x20, 0x01}, {2, 0x2E, 0x01}}));
-        ASSERT_TRUE(r.started);
+        PortConfigRig r(SwitchSetup(24).set({{1, 0x20, 0x01}, {2, 0x2E, 0x01}}));
+        ASSERT_TRUE(r.start());
         r.run(std::string("\b\b\b") + c.keys);
-        EXPECT_EQ(r.console().textAt(8, cellColumn(1), 5), c.port1);
-        EXPECT_EQ(r.console().textAt(8, cellColumn(8), 5), c.port8);
+        EXPECT_EQ(r.console.textAt(8, cellColumn(1), 5), c.port1);
+        EXPECT_EQ(r.console.textAt(8, cellColumn(8), 5), c.port8);
     }
 }
 
 TEST(PortConfigPages, PageSurvivesLeavingAndFactoryResetGoesBackToPageZero) {
-    PortConfigRig r(switchWith(24, true));
-    ASSERT_TRUE(r.started);
-    MemoryConsole& con = r.console();
+    PortConfigRig r(SwitchSetup(24));
+    ASSERT_TRUE(r.start());
+    MemoryConsole& con = r.console;
     r.run("\b\b\b\r\r\x1b");  // to page 2, then Esc
-    EXPECT_EQ(r.rig.app.ports.portPage, 2);
+    EXPECT_EQ(r.app.ports.portPage, 2);
 
     r.run();
     EXPECT_EQ(con.textAt(6, 22, 10), "Port 17-24");
@@ -193,9 +189,9 @@ TEST(PortConfigPages, PageSurvivesLeavingAndFactoryResetGoesBackToPageZero) {
     r.run("\b\b\b\b\b");
     EXPECT_TRUE(highlighted(con, 9, 24));
 
-    r.console().pushKeys("\t\r");  // Yes on Factory Reset
-    r.rig.run(r.screens().factoryReset);
-    EXPECT_EQ(r.rig.app.ports.portPage, 0);
+    r.console.pushKeys("\t\r");  // Yes on Factory Reset
+    r.run(r.screens().factoryReset);
+    EXPECT_EQ(r.app.ports.portPage, 0);
     r.run();
     EXPECT_EQ(con.textAt(6, 22, 10), "Port 1-8  ");
     EXPECT_EQ(con.textAt(10, 1, 14), "Full Duplex : ");
@@ -210,16 +206,16 @@ TEST(PortConfigPages, EntryBuildsTheLayoutOfThePageHeld) {
         bool duplexRow;
         int itemCount;
     } cases[] = {{1, "Port 9-16 ", false, 22}, {2, "Port 17-24", false, 22}, {0, "Port 1-8  ", true, 25}};
-    PortConfigRig r(switchWith(24, true));
-    ASSERT_TRUE(r.started);
+    PortConfigRig r(SwitchSetup(24));
+    ASSERT_TRUE(r.start());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        r.rig.app.ports.portPage = static_cast<uint8_t>(c.page);
+        r.app.ports.portPage = static_cast<uint8_t>(c.page);
         r.run("\b\b\b\b");  // EXIT, APPLY, NEXTPAGE, PREPAGE
-        EXPECT_EQ(r.console().textAt(6, 22, 10), c.caption);
-        EXPECT_EQ(r.console().textAt(10, 1, 14), c.duplexRow ? "Full Duplex : " : std::string(14, ' '));
+        EXPECT_EQ(r.console.textAt(6, 22, 10), c.caption);
+        EXPECT_EQ(r.console.textAt(10, 1, 14), c.duplexRow ? "Full Duplex : " : std::string(14, ' '));
         EXPECT_EQ(r.screen().itemCount, c.itemCount);
-        EXPECT_TRUE(highlighted(r.console(), 24, 30));
+        EXPECT_TRUE(highlighted(r.console, 24, 30));
         r.run("\x1b");
     }
 }
@@ -253,49 +249,47 @@ TEST(PortConfigFill, HeadersShowWhetherTheWholeRowIsSet) {
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PortConfigRig r(switchWith(16, true, c.bytes));
-        ASSERT_TRUE(r.started);
+        PortConfigRig r(SwitchSetup(16).set(c.bytes));
+        ASSERT_TRUE(r.start());
         r.run();
-        EXPECT_EQ(r.console().textAt(8, 24, 5), c.flowHeader);
-        EXPECT_EQ(r.console().textAt(9, 24, 5), c.securityHeader);
-        EXPECT_EQ(r.console().textAt(10, 24, 5), c.duplexHeader);
-        EXPECT_EQ(r.console().textAt(10, 33, 5), c.duplexPort1);
-        EXPECT_EQ(r.console().textAt(10, 39, 5), On);
+        EXPECT_EQ(r.console.textAt(8, 24, 5), c.flowHeader);
+        EXPECT_EQ(r.console.textAt(9, 24, 5), c.securityHeader);
+        EXPECT_EQ(r.console.textAt(10, 24, 5), c.duplexHeader);
+        EXPECT_EQ(r.console.textAt(10, 33, 5), c.duplexPort1);
+        EXPECT_EQ(r.console.textAt(10, 39, 5), On);
     }
 }
 
 TEST(PortConfigFill, UnappliedChangesAreDroppedOnLeaving) {
-    PortConfigRig r(switchWith(16, true));
-    ASSERT_TRUE(r.started);
+    PortConfigRig r(SwitchSetup(16));
+    ASSERT_TRUE(r.start());
     r.run("\t \x1b");  // flow control of port 1 on, then Esc
     r.run();
-    EXPECT_EQ(r.console().textAt(8, cellColumn(1), 5), Off);
-    EXPECT_EQ(r.rig.chip(0)[0x20] & 0x01, 0);
+    EXPECT_EQ(r.console.textAt(8, cellColumn(1), 5), Off);
+    EXPECT_EQ(r.chip(0)[0x20] & 0x01, 0);
 }
 
 // ---------------------------------------------------------------- security and static MAC entries
 
 TEST(PortConfigSecurity, HeaderKeepsOnlyPortsWithStaticMacEntries) {
-    SimState state = switchWith(24, true);
-    putStaticMacTable(state, 3, {{1, 1, 0x22}, {4, 4, 0x55}, {12, 12, 0x0C}});  // ports 2, 5 and 13
-    PortConfigRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    const uint32_t before = r.rig.clock.secondsOfDay();
-    r.console().pushScan(Scan::Down);  // to the security header
-    r.console().pushKeys(" ");
+    PortConfigRig r(SwitchSetup(24).staticMacs({{1, 1, 0x22}, {4, 4, 0x55}, {12, 12, 0x0C}}));  // ports 2, 5 and 13
+    ASSERT_TRUE(r.start());
+    const uint32_t before = r.clock.secondsOfDay();
+    r.console.pushScan(Scan::Down);  // to the security header
+    r.console.pushKeys(" ");
     r.run(repeat('\t', 14) + "\r");  // then APPLY
-    MemoryConsole& con = r.console();
+    MemoryConsole& con = r.console;
     for (int k = 1; k <= 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(con.textAt(9, cellColumn(k), 5), (k == 2 || k == 5) ? On : Off);
     }
     EXPECT_EQ(con.textAt(9, 24, 5), Off);
     EXPECT_EQ(con.statusMessages(), (std::vector<std::string>{NoMacMessage, "Applying.......", "OK !"}));
-    EXPECT_GE(r.rig.clock.secondsOfDay() - before, 3u);  // the refusal's two seconds and the outcome's one
+    EXPECT_GE(r.clock.secondsOfDay() - before, 3u);  // the refusal's two seconds and the outcome's one
     EXPECT_EQ(con.textAt(25, 1, 74), std::string(74, ' '));
 
     // APPLY stored exactly those two.
-    const auto chip0 = r.rig.chip(0);
+    const auto chip0 = r.chip(0);
     for (unsigned k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(chip0[0x21 + 2 * k], (k == 1 || k == 4) ? 0x4F : 0x0F);
@@ -303,41 +297,38 @@ TEST(PortConfigSecurity, HeaderKeepsOnlyPortsWithStaticMacEntries) {
 }
 
 TEST(PortConfigSecurity, RefusalWaitsTwoSecondsWithTheHeaderSelected) {
-    SimState state = switchWith(24, true);
-    putStaticMacTable(state, 3, {{1, 1, 0x22}});
-    PortConfigRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    const uint32_t before = r.rig.clock.secondsOfDay();
-    const uint64_t beforeMs = r.rig.clock.nowMs();
-    r.console().pushScan(Scan::Down);
+    PortConfigRig r(SwitchSetup(24).staticMacs({{1, 1, 0x22}}));
+    ASSERT_TRUE(r.start());
+    const uint32_t before = r.clock.secondsOfDay();
+    const uint64_t beforeMs = r.clock.nowMs();
+    r.console.pushScan(Scan::Down);
     r.run(" ");
-    EXPECT_EQ(r.console().statusMessages(), std::vector<std::string>{NoMacMessage});
-    EXPECT_GE(r.rig.clock.secondsOfDay() - before, 2u);
-    EXPECT_LT(r.rig.clock.nowMs() - beforeMs, 3000u);
-    EXPECT_TRUE(highlighted(r.console(), 9, 24));
-    EXPECT_EQ(r.console().textAt(9, 24, 5), Off);
-    EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
+    EXPECT_EQ(r.console.statusMessages(), std::vector<std::string>{NoMacMessage});
+    EXPECT_GE(r.clock.secondsOfDay() - before, 2u);
+    EXPECT_LT(r.clock.nowMs() - beforeMs, 3000u);
+    EXPECT_TRUE(highlighted(r.console, 9, 24));
+    EXPECT_EQ(r.console.textAt(9, 24, 5), Off);
+    EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
 }
 
 TEST(PortConfigSecurity, HeaderWithEveryPortKnownActsOnTheWholeRow) {
-    SimState state = switchWith(8, true);
     std::vector<MacEntry> entries;
     for (uint8_t p = 0; p < 8; ++p) entries.push_back({p, p, static_cast<uint8_t>(p + 1)});
-    putStaticMacTable(state, 1, entries);
+    const SwitchSetup everyPortKnown = SwitchSetup(8).staticMacs(entries);
     const struct {
         const char* keys;
         const char* cells;
     } cases[] = {{" ", On}, {"  ", Off}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        PortConfigRig r{SimState(state)};
-        ASSERT_TRUE(r.started);
-        r.console().pushScan(Scan::Down);
+        PortConfigRig r(everyPortKnown);
+        ASSERT_TRUE(r.start());
+        r.console.pushScan(Scan::Down);
         r.run(c.keys);
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(r.console().textAt(9, cellColumn(k), 5), c.cells) << k;
-        EXPECT_EQ(r.console().textAt(9, 24, 5), c.cells);
-        EXPECT_EQ(r.console().textAt(8, cellColumn(1), 5), Off);
-        EXPECT_TRUE(r.console().statusMessages().empty());
+        for (int k = 1; k <= 8; ++k) EXPECT_EQ(r.console.textAt(9, cellColumn(k), 5), c.cells) << k;
+        EXPECT_EQ(r.console.textAt(9, 24, 5), c.cells);
+        EXPECT_EQ(r.console.textAt(8, cellColumn(1), 5), Off);
+        EXPECT_TRUE(r.console.statusMessages().empty());
     }
 }
 
@@ -349,9 +340,8 @@ struct CellCase {
 };
 
 TEST(PortConfigSecurity, CellIsAllowedOnlyForItsOwnPort) {
-    SimState state = switchWith(24, true);
     // Ports 18 and 3 have addresses, port 20's entry is all zero.
-    putStaticMacTable(state, 3, {{17, 17, 0x18}, {2, 2, 0x03}, {19, 19, 0x00}});
+    const SwitchSetup withEntries = SwitchSetup(24).staticMacs({{17, 17, 0x18}, {2, 2, 0x03}, {19, 19, 0x00}});
     const CellCase cases[] = {
         {"port 18 on page 2", 2, 2, true},
         {"port 19 on page 2: the entry for port 3 does not count", 2, 3, false},
@@ -361,20 +351,20 @@ TEST(PortConfigSecurity, CellIsAllowedOnlyForItsOwnPort) {
     };
     for (const CellCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PortConfigRig r{SimState(state)};
-        ASSERT_TRUE(r.started);
+        PortConfigRig r(withEntries);
+        ASSERT_TRUE(r.start());
         // NEXTPAGE (item 22 on page 0, 19 on the others) is three items before item 0.
         const int item = 9 + c.column;
-        r.console().pushKeys("\b\b\b" + repeat('\r', c.page) + repeat('\t', 3 + item) + " ");
+        r.console.pushKeys("\b\b\b" + repeat('\r', c.page) + repeat('\t', 3 + item) + " ");
         // Then a flow-control cell, which is never checked.
-        r.console().pushScan(Scan::Up);
+        r.console.pushScan(Scan::Up);
         r.run(" ");
-        EXPECT_EQ(r.console().textAt(9, cellColumn(c.column), 5), c.allowed ? On : Off);
-        EXPECT_EQ(r.console().statusMessages(),
+        EXPECT_EQ(r.console.textAt(9, cellColumn(c.column), 5), c.allowed ? On : Off);
+        EXPECT_EQ(r.console.statusMessages(),
                   c.allowed ? std::vector<std::string>{} : std::vector<std::string>{NoMacMessage});
-        EXPECT_EQ(r.console().textAt(8, cellColumn(c.column), 5), On);
-        EXPECT_TRUE(highlighted(r.console(), 8, cellColumn(c.column)));
-        EXPECT_FALSE(highlighted(r.console(), 9, cellColumn(c.column)));
+        EXPECT_EQ(r.console.textAt(8, cellColumn(c.column), 5), On);
+        EXPECT_TRUE(highlighted(r.console, 8, cellColumn(c.column)));
+        EXPECT_FALSE(highlighted(r.console, 9, cellColumn(c.column)));
     }
 }
 
@@ -400,28 +390,22 @@ TEST(PortConfigSecurity, StaticMacLookupReadsBankZero) {
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = switchWith(8, true);
-        putStaticMacTable(state, 1, c.entries);
-        (*state.buses[0])[0x5F] = c.marker;
-        PortConfigRig r(std::move(state));
-        ASSERT_TRUE(r.started);
-        EXPECT_EQ(r.rig.app.ports.hasStaticMac(c.port), c.expected);
+        PortConfigRig r(SwitchSetup(8).staticMacs(c.entries).set(0, 0x5F, c.marker));
+        ASSERT_TRUE(r.start());
+        EXPECT_EQ(r.app.ports.hasStaticMac(c.port), c.expected);
     }
     // Only the address bytes count, the destination byte does not.
-    SimState state = switchWith(8, true);
-    putStaticMacTable(state, 1, {{4, 9, 0x00}});
-    (*state.buses[0])[0x62] = 0x80;  // first address byte
-    PortConfigRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.rig.app.ports.hasStaticMac(4), 1);
+    PortConfigRig r(SwitchSetup(8).staticMacs({{4, 9, 0x00}}).set(0, 0x62, 0x80));  // 0x80: first address byte
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.app.ports.hasStaticMac(4), 1);
 }
 
 // ---------------------------------------------------------------- row headers
 
 TEST(PortConfigHeaders, HeaderSetsAndClearsItsRowOnly) {
-    PortConfigRig r(switchWith(16, true));
-    ASSERT_TRUE(r.started);
-    MemoryConsole& con = r.console();
+    PortConfigRig r(SwitchSetup(16));
+    ASSERT_TRUE(r.start());
+    MemoryConsole& con = r.console;
     con.pushKeys(" ");  // flow header on
     con.pushScan(Scan::Down);
     con.pushScan(Scan::Down);
@@ -439,49 +423,47 @@ TEST(PortConfigHeaders, HeaderSetsAndClearsItsRowOnly) {
 
     // Flow bits of chip 0 set; full duplex of port 2 off, ports 3..8 untouched
     // (the header acts on the shown cells only); chip 1 unchanged.
-    const auto chip0 = r.rig.chip(0);
+    const auto chip0 = r.chip(0);
     for (unsigned k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(chip0[0x20 + 2 * k], 0x01);
         EXPECT_EQ(chip0[0x21 + 2 * k], k == 1 ? 0x0E : 0x0F);
     }
-    EXPECT_EQ(r.rig.chip(1)[0x20], 0x00);
-    EXPECT_EQ(checksumSum(chip0), 0);
+    EXPECT_EQ(r.chip(1)[0x20], 0x00);
+    EXPECT_EQ(sumWithChecksum(chip0), 0);
 }
 
 // ---------------------------------------------------------------- APPLY
 
 TEST(PortConfigApply, UnchangedScreenRewritesTheSameBytesAndReportsOk) {
-    PortConfigRig r(switchWith(24, true, {{1, 0x55, 0x14}, {2, 0x22, 0x43}}));
-    ASSERT_TRUE(r.started);
-    const auto before0 = r.rig.chip(0), before1 = r.rig.chip(1), before2 = r.rig.chip(2);
-    r.rig.sim.setTracing(true);
-    const uint32_t start = r.rig.clock.secondsOfDay();
+    PortConfigRig r(SwitchSetup(24).set({{1, 0x55, 0x14}, {2, 0x22, 0x43}}));
+    ASSERT_TRUE(r.start());
+    const auto before0 = r.chip(0), before1 = r.chip(1), before2 = r.chip(2);
+    r.sim.setTracing(true);
+    const uint32_t start = r.clock.secondsOfDay();
     r.run("\b\b\r");
-    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
-    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 1u);
-    EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
-    EXPECT_EQ(r.rig.chip(0), before0);
-    EXPECT_EQ(r.rig.chip(1), before1);
-    EXPECT_EQ(r.rig.chip(2), before2);
+    EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
+    EXPECT_GE(r.clock.secondsOfDay() - start, 1u);
+    EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
+    EXPECT_EQ(r.chip(0), before0);
+    EXPECT_EQ(r.chip(1), before1);
+    EXPECT_EQ(r.chip(2), before2);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
-        const uint8_t device = static_cast<uint8_t>(0xA0 + 2 * c);
-        for (uint8_t a = 0x20; a <= 0x2F; ++a) EXPECT_EQ(writesTo(r.rig.sim.trace(c), device, a), 1) << int(a);
-        EXPECT_EQ(writesTo(r.rig.sim.trace(c), device, 0x55), 1);
-        EXPECT_EQ(writesTo(r.rig.sim.trace(c), device, 0x30), 0);
+        const BusTrace trace = r.trace(c);
+        for (uint8_t a = 0x20; a <= 0x2F; ++a) EXPECT_EQ(trace.writesTo(a), 1u) << int(a);
+        EXPECT_EQ(trace.writesTo(0x55), 1u);
+        EXPECT_EQ(trace.writesTo(0x30), 0u);
     }
 }
 
 TEST(PortConfigApply, EightPortUnitStoresTheLastCellsAndKeepsOtherBits) {
     // Trunk bits on ports 1 and 8 stay; security for ports 7 and 8, full duplex off for 1 and 2.
-    SimState state = switchWith(8, true, {{0, 0x20, 0x02}, {0, 0x2E, 0x02}});
-    putStaticMacTable(state, 1, {{6, 6, 0x07}, {7, 7, 0x08}});
-    PortConfigRig r(std::move(state));
-    ASSERT_TRUE(r.started);
+    PortConfigRig r(SwitchSetup(8).set({{0, 0x20, 0x02}, {0, 0x2E, 0x02}}).staticMacs({{6, 6, 0x07}, {7, 7, 0x08}}));
+    ASSERT_TRUE(r.start());
     r.run(repeat('\t', 16) + " \t " + "\t\t \t \t\r");
-    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
-    const auto chip0 = r.rig.chip(0);
+    EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Applying.......", "OK !"}));
+    const auto chip0 = r.chip(0);
     EXPECT_EQ(chip0[0x20], 0x02);
     EXPECT_EQ(chip0[0x2E], 0x02);
     EXPECT_EQ(chip0[0x21], 0x0E);
@@ -489,23 +471,23 @@ TEST(PortConfigApply, EightPortUnitStoresTheLastCellsAndKeepsOtherBits) {
     EXPECT_EQ(chip0[0x2D], 0x4F);
     EXPECT_EQ(chip0[0x2F], 0x4F);
     EXPECT_EQ(chip0[0x25], 0x0F);
-    EXPECT_EQ(checksumSum(chip0), 0);
-    EXPECT_EQ(r.rig.app.link.bank(0)[0x2F], 0x4F);
-    EXPECT_EQ(r.rig.app.link.bank(0)[0x5E], chip0[0x5E]);
+    EXPECT_EQ(sumWithChecksum(chip0), 0);
+    EXPECT_EQ(r.app.link.bank(0)[0x2F], 0x4F);
+    EXPECT_EQ(r.app.link.bank(0)[0x5E], chip0[0x5E]);
 }
 
 TEST(PortConfigApply, ChangesOnEveryVisitedPageReachTheirChips) {
-    PortConfigRig r(switchWith(24, false));
-    ASSERT_TRUE(r.started);
+    PortConfigRig r(SwitchSetup(24).fullDuplex(false));
+    ASSERT_TRUE(r.start());
     // Page 0: flow port 1; NEXTPAGE; page 1: flow port 16; NEXTPAGE; page 2: flow header; APPLY.
     // Sense line 1: PREPAGE 18, NEXTPAGE 19, APPLY 20, EXIT 21 on every page.
     r.run("\t \b\b\b\b\r" + repeat('\t', 3 + 8) + " " + repeat('\t', 11) + "\r" + "\t\t\t \b\b\r");
-    EXPECT_EQ(r.console().statusMessages().back(), "OK !");
+    EXPECT_EQ(r.console.statusMessages().back(), "OK !");
     for (unsigned k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(r.rig.chip(0)[0x20 + 2 * k], k == 0 ? 0x01 : 0x00);
-        EXPECT_EQ(r.rig.chip(1)[0x20 + 2 * k], k == 7 ? 0x01 : 0x00);
-        EXPECT_EQ(r.rig.chip(2)[0x20 + 2 * k], 0x01);
+        EXPECT_EQ(r.chip(0)[0x20 + 2 * k], k == 0 ? 0x01 : 0x00);
+        EXPECT_EQ(r.chip(1)[0x20 + 2 * k], k == 7 ? 0x01 : 0x00);
+        EXPECT_EQ(r.chip(2)[0x20 + 2 * k], 0x01);
     }
 }
 
@@ -522,17 +504,15 @@ TEST(PortConfigApply, WriteFailuresReportApplyDataFail) {
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = switchWith(24, true);
-        state.writeProtect.push_back(c.protect);
-        PortConfigRig r(std::move(state));
-        ASSERT_TRUE(r.started);
+        PortConfigRig r(SwitchSetup(24).writeProtect(c.protect));
+        ASSERT_TRUE(r.start());
         // The flow header turned on on every page, then APPLY from page 2.
-        const uint32_t start = r.rig.clock.secondsOfDay();
+        const uint32_t start = r.clock.secondsOfDay();
         r.run(" \b\b\b\r" "\t\t\t \b\b\b\r" "\t\t\t \b\b\r");
-        EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
-        EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
+        EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
+        EXPECT_GE(r.clock.secondsOfDay() - start, 2u);
         // The image keeps the new values even so.
-        for (int chip = 0; chip < 3; ++chip) EXPECT_EQ(r.rig.app.link.bank(chip)[0x2E] & 0x01, 0x01) << chip;
+        for (int chip = 0; chip < 3; ++chip) EXPECT_EQ(r.app.link.bank(chip)[0x2E] & 0x01, 0x01) << chip;
     }
 }
 

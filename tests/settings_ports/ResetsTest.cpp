@@ -2,110 +2,106 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "PortsRig.h"
+#include "rig/Rig.h"
 #include "platform/Termination.h"
 
 namespace morvale::testing {
 namespace {
 
-struct ResetRig : StartedRig {
-    using StartedRig::StartedRig;
+// The utility on a switch, with the reset screens at hand.
+struct ResetRig : Rig {
+    using Rig::Rig;
     // Yes on the Factory Reset screen.
-    void factoryReset() {
-        console().pushKeys("\t\r");
-        rig.run(screens().factoryReset);
-    }
+    void factoryReset() { run(screens().factoryReset, "\t\r"); }
     // The Yes callback alone, without the screen start's refresh before it.
-    void factoryResetCallback() { rig.app.resets.factoryReset(screens().factoryReset, nullptr); }
+    void factoryResetCallback() { app.resets.factoryReset(screens().factoryReset, nullptr); }
 };
 
 TEST(FactoryReset, WritesTheDefaultsAndClearsTheScreensState) {
     // A switch far from its defaults: flow control, a trunk, odd masks, a static MAC table.
-    SimState state = switchWith(16, true, {{0, 0x20, 0x03}, {1, 0x2E, 0x01}, {0, 0x33, 0x00}, {1, 0x02, 0x33}});
-    putStaticMacTable(state, 2, {{3, 3, 0x44}});
-    for (unsigned a = 0; a < 8; ++a) (*state.buses[3])[a] = static_cast<uint8_t>(a + 1);
-    ResetRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    r.rig.app.ports.portPage = 1;
-    r.rig.app.vlanStore.VlanTable[15][3] = 1;
-    const uint32_t start = r.rig.clock.secondsOfDay();
+    SwitchSetup setup = SwitchSetup(16)
+                            .set({{0, 0x20, 0x03}, {1, 0x2E, 0x01}, {0, 0x33, 0x00}, {1, 0x02, 0x33}})
+                            .staticMacs({{3, 3, 0x44}});
+    for (unsigned a = 0; a < 8; ++a) setup.set(3, a, static_cast<uint8_t>(a + 1));
+    ResetRig r(setup);
+    ASSERT_TRUE(r.start());
+    r.app.ports.portPage = 1;
+    r.app.vlanStore.VlanTable[15][3] = 1;
+    const uint32_t start = r.clock.secondsOfDay();
 
     r.factoryResetCallback();
-    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Factory reset ......", "OK !"}));
-    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
-    EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
+    EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Factory reset ......", "OK !"}));
+    EXPECT_GE(r.clock.secondsOfDay() - start, 2u);
+    EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
 
-    const Image& defaults = r.rig.app.link.images.DefaultImage;
+    const Image& defaults = r.app.link.images.DefaultImage;
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
-        const auto eeprom = r.rig.chip(c);
+        const auto eeprom = r.chip(c);
         for (unsigned a = 0; a < 256; ++a) {
             if (a == 0x5E) continue;
             EXPECT_EQ(eeprom[a], defaults[c][a]) << a;
         }
-        EXPECT_EQ(checksumSum(eeprom), 0);
+        EXPECT_EQ(sumWithChecksum(eeprom), 0);
         // The image holds the bytes read back before the checksum renewal.
         for (unsigned a = 0; a < 256; ++a)
             if (a != 0x5E) {
-                EXPECT_EQ(r.rig.app.link.bank(c)[a], defaults[c][a]) << a;
+                EXPECT_EQ(r.app.link.bank(c)[a], defaults[c][a]) << a;
             }
     }
-    for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.rig.chip(3)[a], 0) << a;
-    EXPECT_EQ(r.rig.app.ports.portPage, 0);
-    EXPECT_EQ(r.rig.app.vlanStore.VlanTable[15][3], 0);
+    for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.chip(3)[a], 0) << a;
+    EXPECT_EQ(r.app.ports.portPage, 0);
+    EXPECT_EQ(r.app.vlanStore.VlanTable[15][3], 0);
     // The screens were refreshed: no trunk left.
-    EXPECT_EQ(r.rig.app.trunks.trunkMember[0], 0);
+    EXPECT_EQ(r.app.trunks.trunkMember[0], 0);
     EXPECT_EQ(r.screens().trunkPorts.items[0].value.text, "<   >");
 }
 
 TEST(FactoryReset, KeepsTheSwitchsOwnVersionByte) {
-    SimState state = switchWith(24, true);
-    for (int c = 0; c < 3; ++c) (*state.buses[c])[0x5D] = c == 0 ? 0xA2 : 0xA0;
-    ResetRig r(std::move(state));
-    ASSERT_TRUE(r.started);
+    ResetRig r(SwitchSetup(24).set({{0, 0x5D, 0xA2}, {1, 0x5D, 0xA0}, {2, 0x5D, 0xA0}}));
+    ASSERT_TRUE(r.start());
     r.factoryReset();
-    EXPECT_EQ(r.console().statusMessages().back(), "OK !");
+    EXPECT_EQ(r.console.statusMessages().back(), "OK !");
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(r.rig.chip(c)[0x5D], 0xA2);
-        EXPECT_EQ(r.rig.app.link.bank(c)[0x5D], 0xA2);
-        EXPECT_EQ(checksumSum(r.rig.chip(c)), 0);
+        EXPECT_EQ(r.chip(c)[0x5D], 0xA2);
+        EXPECT_EQ(r.app.link.bank(c)[0x5D], 0xA2);
+        EXPECT_EQ(sumWithChecksum(r.chip(c)), 0);
     }
 }
 
 TEST(FactoryReset, ReadBackFailureOnChipOneLeavesTheImageUnchanged) {
     // Chip 1 holds a byte the defaults do not have, and it cannot be written.
-    SimState state = switchWith(16, true, {{0, 0x20, 0x01}, {1, 0x10, 0x77}});
-    state.writeProtect.push_back({1, 0x10, 0x10});
-    for (unsigned a = 0; a < 4; ++a) (*state.buses[3])[a] = 0x0F;  // one VLAN of ports 1..4
-    ResetRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    r.rig.app.ports.portPage = 1;
-    const Image before = r.rig.app.link.images.ConfigImage;
-    r.rig.app.vlanStore.VlanTable[0][5] = 1;
-    r.rig.app.vlanStore.VlanTable[16][5] = 1;
-    const uint32_t start = r.rig.clock.secondsOfDay();
+    ResetRig r(SwitchSetup(16)
+                   .set({{0, 0x20, 0x01}, {1, 0x10, 0x77}})
+                   .writeProtect({1, 0x10, 0x10})
+                   .storedVlans({0x0F0F0F0F}));  // bytes 0 to 3 of the VLAN EEPROM 0x0F
+    ASSERT_TRUE(r.start());
+    r.app.ports.portPage = 1;
+    const Image before = r.app.link.images.ConfigImage;
+    r.app.vlanStore.VlanTable[0][5] = 1;
+    r.app.vlanStore.VlanTable[16][5] = 1;
+    const uint32_t start = r.clock.secondsOfDay();
 
     r.factoryResetCallback();
-    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Factory reset ......", "Factory reset fail !"}));
-    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
-    EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
+    EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Factory reset ......", "Factory reset fail !"}));
+    EXPECT_GE(r.clock.secondsOfDay() - start, 2u);
+    EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
     // No read-back byte reaches the image; only the checksum bytes follow
     // the chips, renewed by the checksum update.
     for (int c = 0; c < 4; ++c)
         for (unsigned a = 0; a < 256; ++a)
             if (a != 0x5E) {
-                EXPECT_EQ(r.rig.app.link.bank(c)[a], before[c][a]) << c << " " << a;
+                EXPECT_EQ(r.app.link.bank(c)[a], before[c][a]) << c << " " << a;
             }
     // Chip 0 was written all the same; the Port Configuration page stays.
-    EXPECT_EQ(r.rig.chip(0)[0x20], 0x00);
-    EXPECT_EQ(r.rig.chip(1)[0x10], 0x77);
-    EXPECT_EQ(r.rig.app.ports.portPage, 1);
+    EXPECT_EQ(r.chip(0)[0x20], 0x00);
+    EXPECT_EQ(r.chip(1)[0x10], 0x77);
+    EXPECT_EQ(r.app.ports.portPage, 1);
     // Rows 0..15 of the VLAN table are cleared whatever the outcome.
-    EXPECT_EQ(r.rig.app.vlanStore.VlanTable[0][5], 0);
-    EXPECT_EQ(r.rig.app.vlanStore.VlanTable[16][5], 1);
+    EXPECT_EQ(r.app.vlanStore.VlanTable[0][5], 0);
+    EXPECT_EQ(r.app.vlanStore.VlanTable[16][5], 1);
 }
 
 struct StoreCase {
@@ -117,64 +113,62 @@ TEST(FactoryReset, ClearsTheVlanStore) {
     const StoreCase cases[] = {{"VLAN EEPROM", true}, {"VLAN file", false}};
     for (const StoreCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = switchWith(24, true, {}, c.vlanEeprom);
+        SwitchSetup setup = SwitchSetup(24).vlanEeprom(c.vlanEeprom);
         if (c.vlanEeprom)
-            for (unsigned a = 0; a < 12; ++a) (*state.buses[3])[a] = static_cast<uint8_t>(0x11 * (a % 4 + 1));
-        ResetRig r(std::move(state));
-        ASSERT_TRUE(r.started);
+            for (unsigned a = 0; a < 12; ++a) setup.set(3, a, static_cast<uint8_t>(0x11 * (a % 4 + 1)));
+        ResetRig r(setup);
+        ASSERT_TRUE(r.start());
         if (!c.vlanEeprom)
-            std::ofstream(VlanFileName, std::ios::binary) << "11110000" << std::string(24, '0') << "\r\n"
-                                                          << "00001111" << std::string(24, '0') << "\r\n";
+            writeFile(VlanFileName, "11110000" + std::string(24, '0') + "\r\n" + "00001111" + std::string(24, '0') + "\r\n");
         // The VLAN Mapping screen shows VLAN 1 before the reset.
-        r.rig.run(r.screens().vlanMapping);
-        EXPECT_EQ(r.rig.app.vlanStore.VlanTable[0][0], 1);
+        r.run(r.screens().vlanMapping);
+        EXPECT_EQ(r.app.vlanStore.VlanTable[0][0], 1);
 
         r.factoryReset();
-        EXPECT_EQ(r.console().statusMessages().back(), "OK !");
+        EXPECT_EQ(r.console.statusMessages().back(), "OK !");
         if (c.vlanEeprom) {
-            for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.rig.chip(3)[a], 0) << a;
+            for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.chip(3)[a], 0) << a;
         } else {
             EXPECT_TRUE(std::filesystem::exists(VlanFileName));
             EXPECT_EQ(std::filesystem::file_size(VlanFileName), 0u);
         }
         for (int row = 0; row < 16; ++row)
-            for (int p = 0; p < 32; ++p) EXPECT_EQ(r.rig.app.vlanStore.VlanTable[row][p], 0);
-        r.rig.run(r.screens().vlanMapping);
+            for (int p = 0; p < 32; ++p) EXPECT_EQ(r.app.vlanStore.VlanTable[row][p], 0);
+        r.run(r.screens().vlanMapping);
         EXPECT_EQ(r.screens().vlanMapping.items[1].value.text, "<   >");
-        EXPECT_EQ(r.rig.app.vlanStore.lastVlan, 0);
+        EXPECT_EQ(r.app.vlanStore.lastVlan, 0);
     }
 }
 
 TEST(SystemReset, PulsesTheResetLineAndEndsTheProgram) {
-    ResetRig r(switchWith(16, true));
-    ASSERT_TRUE(r.started);
-    const uint64_t releases = r.rig.sim.state().resetReleases;
-    const uint32_t start = r.rig.clock.secondsOfDay();
-    r.console().pushKeys("\t\r");
+    ResetRig r(SwitchSetup(16));
+    ASSERT_TRUE(r.start());
+    const uint64_t releases = r.sim.state().resetReleases;
+    const uint32_t start = r.clock.secondsOfDay();
+    r.console.pushKeys("\t\r");
     try {
-        r.rig.run(r.screens().systemReset);
+        r.run(r.screens().systemReset);
         FAIL() << "System Reset returned";
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.status, 0);
         EXPECT_TRUE(exit.switchReleased);
     }
-    EXPECT_EQ(r.rig.sim.state().resetReleases, releases + 1);
-    EXPECT_EQ(r.rig.sim.state().resetLine, 1);
-    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 1u);
-    EXPECT_EQ(r.console().statusMessages(), std::vector<std::string>{"System reset ......"});
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.console().rowText(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(r.console().cursorShape(), CursorUnderline);
-    EXPECT_EQ(r.console().backColor(), 0);
-    EXPECT_EQ(r.console().textColor(), 7);
-    EXPECT_FALSE(r.console().blinking());
+    EXPECT_EQ(r.sim.state().resetReleases, releases + 1);
+    EXPECT_EQ(r.sim.state().resetLine, 1);
+    EXPECT_GE(r.clock.secondsOfDay() - start, 1u);
+    EXPECT_EQ(r.console.statusMessages(), std::vector<std::string>{"System reset ......"});
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.console.rowText(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(r.console.cursorShape(), CursorUnderline);
+    EXPECT_EQ(r.console.backColor(), 0);
+    EXPECT_EQ(r.console.textColor(), 7);
+    EXPECT_FALSE(r.console.blinking());
 }
 
 TEST(SystemReset, StillPulsesWhenNoBusAnswers) {
     // A cable whose two-wire buses have no device on them.
-    SimState state = switchWith(16, true);
+    SimState state = SwitchSetup(16).state();
     for (auto& bus : state.buses) bus.reset();
     state.resetLine = 0;
-    TempDir dir;
     Rig rig(std::move(state));
     rig.console.writeText("left over");
     try {

@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "PortsRig.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
 
-constexpr const char* Off = "<   >";
-constexpr const char* On = "< V >";
-
-struct TrunkRig : StartedRig {
-    using StartedRig::StartedRig;
+// The utility on a switch, with the Trunk Port Assignment screen at hand.
+struct TrunkRig : Rig {
+    using Rig::Rig;
+    using Rig::run;
     Screen& screen() { return screens().trunkPorts; }
-    void run(const std::string& keys = "") {
-        console().pushKeys(keys);
-        rig.run(screen());
-    }
+    void run(const std::string& keys = "") { Rig::run(screen(), keys); }
     // One visit: Space on the given groups (0-based), APPLY, the dialog keys,
     // then Esc leaves the screen (unless the keys are to end inside the dialog).
     void applyWith(const std::vector<int>& groups, const std::string& dialogKeys = "", bool leave = true) {
@@ -35,7 +29,7 @@ struct TrunkRig : StartedRig {
         if (leave) keys += "\x1b";
         run(keys);
     }
-    TrunkSettings& trunks() { return rig.app.trunks; }
+    TrunkSettings& trunks() { return app.trunks; }
 };
 
 std::vector<std::string> okApply() { return {"Applying.......", "OK !"}; }
@@ -53,20 +47,20 @@ TEST(TrunkScreen, ShowsTwoGroupsPerChip) {
                             "Trunk 7 -- Port 25, 26, 27, 28 "};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ports);
-        TrunkRig r(switchWith(c.ports, true));
-        ASSERT_TRUE(r.started);
+        TrunkRig r(SwitchSetup(c.ports));
+        ASSERT_TRUE(r.start());
         r.run("\b\b");  // EXIT, APPLY
         for (int g = 0; g <= c.groups; ++g) {
             const int row = 6 + 2 * g;
             if (g < c.groups) {
-                EXPECT_EQ(r.console().textAt(row, 26, 31), labels[g]);
-                EXPECT_EQ(r.console().textAt(row, 20, 5), Off);
+                EXPECT_EQ(r.console.textAt(row, 26, 31), labels[g]);
+                EXPECT_EQ(r.console.textAt(row, 20, 5), Off);
             } else {
-                EXPECT_EQ(r.console().textAt(row, 20, 37), std::string(37, ' '));
+                EXPECT_EQ(r.console.textAt(row, 20, 37), std::string(37, ' '));
             }
         }
-        EXPECT_TRUE(highlighted(r.console(), 24, 50));
-        EXPECT_EQ(r.console().textAt(24, 60, 4), "EXIT");
+        EXPECT_TRUE(highlighted(r.console, 24, 50));
+        EXPECT_EQ(r.console.textAt(24, 60, 4), "EXIT");
     }
 }
 
@@ -88,22 +82,22 @@ TEST(TrunkScreen, GroupShowsCheckedWhenItsFirstPortIsAMember) {
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TrunkRig r(switchWith(16, true, c.bytes));
-        ASSERT_TRUE(r.started);
+        TrunkRig r(SwitchSetup(16).set(c.bytes));
+        ASSERT_TRUE(r.start());
         r.run();
-        for (int g = 0; g < 4; ++g) EXPECT_EQ(r.console().textAt(6 + 2 * g, 20, 5), c.cells[g]) << g;
+        for (int g = 0; g < 4; ++g) EXPECT_EQ(r.console.textAt(6 + 2 * g, 20, 5), c.cells[g]) << g;
         EXPECT_EQ(r.trunks().trunkActive, c.active);
     }
 }
 
 TEST(TrunkScreen, FillReadsTheSwitchNotTheImage) {
-    TrunkRig r(switchWith(16, true, {{0, 0x20, 0x02}}));
-    ASSERT_TRUE(r.started);
-    r.rig.app.link.bank(0)[0x20] = 0x00;
-    r.rig.app.link.bank(1)[0x20] = 0x02;
+    TrunkRig r(SwitchSetup(16).set({{0, 0x20, 0x02}}));
+    ASSERT_TRUE(r.start());
+    r.app.link.bank(0)[0x20] = 0x00;
+    r.app.link.bank(1)[0x20] = 0x02;
     r.run();
-    EXPECT_EQ(r.console().textAt(6, 20, 5), On);
-    EXPECT_EQ(r.console().textAt(10, 20, 5), Off);
+    EXPECT_EQ(r.console.textAt(6, 20, 5), On);
+    EXPECT_EQ(r.console.textAt(10, 20, 5), Off);
     EXPECT_EQ(r.trunks().trunkMember[0], 1);
     EXPECT_EQ(r.trunks().trunkMember[8], 0);
 }
@@ -115,15 +109,15 @@ TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
     // switch-wide byte differs from chip 0's.
     std::vector<ChipByte> bytes = {{0, 0x01, 0x00}, {1, 0x01, 0x04}, {2, 0x01, 0x00}};
     for (unsigned k = 4; k < 8; ++k) bytes.push_back({0, 0x20 + 2 * k, 0x03});
-    TrunkRig r(switchWith(24, true, bytes));
-    ASSERT_TRUE(r.started);
+    TrunkRig r(SwitchSetup(24).set(bytes));
+    ASSERT_TRUE(r.start());
     r.run();
-    EXPECT_EQ(r.console().textAt(8, 20, 5), On);
+    EXPECT_EQ(r.console.textAt(8, 20, 5), On);
     r.applyWith({1});  // Trunk 2 off: no cell checked
-    EXPECT_EQ(r.console().statusMessages(), okApply());
+    EXPECT_EQ(r.console.statusMessages(), okApply());
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
-        const auto eeprom = r.rig.chip(c);
+        const auto eeprom = r.chip(c);
         EXPECT_EQ(eeprom[0x01], 0x08);
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(eeprom[0x20 + 2 * k] & 0x02, 0) << k;
@@ -132,18 +126,18 @@ TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
         if (c == 0) {
             EXPECT_EQ(eeprom[0x28], 0x01);  // flow control of port 5 kept
         }
-        EXPECT_EQ(checksumSum(eeprom), 0);
+        EXPECT_EQ(sumWithChecksum(eeprom), 0);
     }
     EXPECT_EQ(r.trunks().trunkActive, 0);
-    EXPECT_EQ(r.rig.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
+    EXPECT_EQ(r.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
 }
 
 TEST(TrunkApply, TrunkOneOnSixteenPortsSeparatesItsMembers) {
-    TrunkRig r(switchWith(16, true));
-    ASSERT_TRUE(r.started);
+    TrunkRig r(SwitchSetup(16));
+    ASSERT_TRUE(r.start());
     r.applyWith({0});
-    EXPECT_EQ(r.console().statusMessages(), okApply());
-    const auto chip0 = r.rig.chip(0), chip1 = r.rig.chip(1);
+    EXPECT_EQ(r.console.statusMessages(), okApply());
+    const auto chip0 = r.chip(0), chip1 = r.chip(1);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const std::array<uint8_t, 4> expected = {0x00, 0x00, 0xFF, 0xF0};
@@ -161,26 +155,27 @@ TEST(TrunkApply, TrunkOneOnSixteenPortsSeparatesItsMembers) {
     EXPECT_EQ(r.trunks().trunkMember[4], 0);
     // The next entry shows the trunk.
     r.run();
-    EXPECT_EQ(r.console().textAt(6, 20, 5), On);
+    EXPECT_EQ(r.console.textAt(6, 20, 5), On);
 }
 
 TEST(TrunkApply, EightPortUnitWritesChipZeroOnly) {
-    TrunkRig r(switchWith(8, true));
-    ASSERT_TRUE(r.started);
-    r.rig.sim.setTracing(true);
+    TrunkRig r(SwitchSetup(8));
+    ASSERT_TRUE(r.start());
+    r.sim.setTracing(true);
     r.applyWith({1});
-    EXPECT_EQ(r.console().statusMessages(), okApply());
-    const auto chip0 = r.rig.chip(0);
+    EXPECT_EQ(r.console.statusMessages(), okApply());
+    const auto chip0 = r.chip(0);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         const uint32_t partners = k >= 4 ? 0xF0u : 0x00u;
         EXPECT_EQ(forwardMask(chip0, k), 0xFFu & ~partners & ~(1u << k));
     }
     for (int bus = 1; bus <= 2; ++bus) {
-        for (uint8_t a = 0x20; a <= 0x4F; ++a) EXPECT_EQ(writesTo(r.rig.sim.trace(bus), 0xA0 + 2 * bus, a), 0);
+        const BusTrace trace = r.trace(bus);
+        for (uint8_t a = 0x20; a <= 0x4F; ++a) EXPECT_EQ(trace.writesTo(a), 0u);
     }
     // The image's other banks keep zero masks.
-    for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.rig.app.link.bank(1)[a], 0);
+    for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.app.link.bank(1)[a], 0);
 }
 
 struct MaskCase {
@@ -202,44 +197,39 @@ TEST(TrunkMasks, EveryPortReachesAllButItselfAndItsTrunkPartners) {
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TrunkRig r(switchWith(c.ports, true));
-        ASSERT_TRUE(r.started);
+        TrunkRig r(SwitchSetup(c.ports));
+        ASSERT_TRUE(r.start());
         r.trunks().buildForwardMasks(c.sizes);
-        const Bank& bank = r.rig.app.link.bank(c.port / 8);
-        const unsigned at = 0x30 + 4 * (c.port % 8);
-        const uint32_t mask = (uint32_t{bank[at]} << 24) | (uint32_t{bank[at + 1]} << 16) |
-                              (uint32_t{bank[at + 2]} << 8) | bank[at + 3];
-        EXPECT_EQ(mask, c.mask);
-        for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.rig.app.link.bank(3)[a], 0);
+        EXPECT_EQ(forwardMask(r.app.link.bank(c.port / 8), c.port % 8), c.mask);
+        for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.app.link.bank(3)[a], 0);
     }
 }
 
 TEST(TrunkApply, PartlyStoredGroupIsClearedByApply) {
-    TrunkRig r(switchWith(16, true, {{0, 0x22, 0x02}, {0, 0x24, 0x02}}));
-    ASSERT_TRUE(r.started);
+    TrunkRig r(SwitchSetup(16).set({{0, 0x22, 0x02}, {0, 0x24, 0x02}}));
+    ASSERT_TRUE(r.start());
     r.applyWith({});
-    EXPECT_EQ(r.console().statusMessages(), okApply());
-    EXPECT_EQ(r.rig.chip(0)[0x22], 0x00);
-    EXPECT_EQ(r.rig.chip(0)[0x24], 0x00);
-    EXPECT_EQ(forwardMask(r.rig.chip(0), 1), 0x0000FFFDu);
+    EXPECT_EQ(r.console.statusMessages(), okApply());
+    EXPECT_EQ(r.chip(0)[0x22], 0x00);
+    EXPECT_EQ(r.chip(0)[0x24], 0x00);
+    EXPECT_EQ(forwardMask(r.chip(0), 1), 0x0000FFFDu);
 }
 
 TEST(TrunkApply, FailedWriteReportsAndKeepsTheNewState) {
-    SimState state = switchWith(16, true);
-    state.writeProtect.push_back({1, 0x20, 0x2F});
-    (*state.buses[3])[0] = 0x03;  // one VLAN: ports 1 and 2
-    putStaticMacTable(state, 2, {{8, 8, 0x09}});
-    TrunkRig r(std::move(state));
-    ASSERT_TRUE(r.started);
-    const uint32_t start = r.rig.clock.secondsOfDay();
+    TrunkRig r(SwitchSetup(16)
+                   .writeProtect({1, 0x20, 0x2F})
+                   .storedVlans({portSet({1, 2})})
+                   .staticMacs({{8, 8, 0x09}}));
+    ASSERT_TRUE(r.start());
+    const uint32_t start = r.clock.secondsOfDay();
     r.applyWith({2}, "\t\r");  // Trunk 3 (chip 1), Yes in the dialog
-    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
-    EXPECT_GE(r.rig.clock.secondsOfDay() - start, 2u);
-    EXPECT_EQ(r.rig.app.link.bank(1)[0x20] & 0x02, 0x02);
+    EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
+    EXPECT_GE(r.clock.secondsOfDay() - start, 2u);
+    EXPECT_EQ(r.app.link.bank(1)[0x20] & 0x02, 0x02);
     EXPECT_EQ(r.trunks().trunkMember[8], 1);
-    EXPECT_EQ(r.rig.chip(3)[0], 0x00);  // the VLAN store stays cleared
-    EXPECT_EQ(r.rig.chip(0)[0x61], 8);  // no re-pointing after a failure
-    EXPECT_EQ(r.rig.chip(1)[0x61], 8);
+    EXPECT_EQ(r.chip(3)[0], 0x00);  // the VLAN store stays cleared
+    EXPECT_EQ(r.chip(0)[0x61], 8);  // no re-pointing after a failure
+    EXPECT_EQ(r.chip(1)[0x61], 8);
 }
 
 // ---------------------------------------------------------------- the VLAN confirmation
@@ -269,58 +259,53 @@ TEST(TrunkApply, AsksBeforeDiscardingStoredVlans) {
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = switchWith(16, true, {}, c.vlanEeprom);
-        for (size_t i = 0; i < c.eepromBytes.size(); ++i) (*state.buses[3])[i] = c.eepromBytes[i];
-        TrunkRig r(std::move(state));
-        ASSERT_TRUE(r.started);
-        if (c.fileText) std::ofstream(VlanFileName, std::ios::binary) << c.fileText;
-        const auto chip0 = r.rig.chip(0), chip1 = r.rig.chip(1);
-        const auto vlanBefore = c.vlanEeprom ? r.rig.chip(3) : std::array<uint8_t, 256>{};
-        const Bank bank0 = r.rig.app.link.bank(0);
+        SwitchSetup setup = SwitchSetup(16).vlanEeprom(c.vlanEeprom);
+        for (size_t i = 0; i < c.eepromBytes.size(); ++i) setup.set(3, unsigned(i), c.eepromBytes[i]);
+        TrunkRig r(setup);
+        ASSERT_TRUE(r.start());
+        if (c.fileText) writeFile(VlanFileName, c.fileText);
+        const auto chip0 = r.chip(0), chip1 = r.chip(1);
+        const auto vlanBefore = c.vlanEeprom ? r.chip(3) : std::array<uint8_t, 256>{};
+        const Bank bank0 = r.app.link.bank(0);
 
         r.applyWith({0}, c.dialogKeys ? c.dialogKeys : "");
         if (c.applied) {
-            EXPECT_EQ(r.console().statusMessages(), okApply());
-            EXPECT_EQ(r.rig.chip(0)[0x20], 0x02);
-            EXPECT_EQ(r.rig.chip(0)[0x01] & 0x08, 0x08);
+            EXPECT_EQ(r.console.statusMessages(), okApply());
+            EXPECT_EQ(r.chip(0)[0x20], 0x02);
+            EXPECT_EQ(r.chip(0)[0x01] & 0x08, 0x08);
             if (c.vlanEeprom) {
-                for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.rig.chip(3)[a], 0) << a;
+                for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.chip(3)[a], 0) << a;
             } else {
                 EXPECT_TRUE(std::filesystem::exists(VlanFileName));
                 EXPECT_EQ(std::filesystem::file_size(VlanFileName), 0u);
             }
-            EXPECT_EQ(r.rig.app.vlanStore.VlanTable[0][0], 0);
+            EXPECT_EQ(r.app.vlanStore.VlanTable[0][0], 0);
         } else {
-            EXPECT_TRUE(r.console().statusMessages().empty());
-            EXPECT_EQ(r.rig.chip(0), chip0);
-            EXPECT_EQ(r.rig.chip(1), chip1);
+            EXPECT_TRUE(r.console.statusMessages().empty());
+            EXPECT_EQ(r.chip(0), chip0);
+            EXPECT_EQ(r.chip(1), chip1);
             if (c.vlanEeprom) {
-                EXPECT_EQ(r.rig.chip(3), vlanBefore);
+                EXPECT_EQ(r.chip(3), vlanBefore);
             }
             if (c.fileText) {
-                std::ifstream in(VlanFileName, std::ios::binary);
-                std::stringstream text;
-                text << in.rdbuf();
-                EXPECT_EQ(text.str(), c.fileText);
+                EXPECT_EQ(fileContents(VlanFileName), c.fileText);
             }
-            EXPECT_EQ(r.rig.app.link.bank(0), bank0);
+            EXPECT_EQ(r.app.link.bank(0), bank0);
             EXPECT_EQ(r.trunks().trunkMember[0], 0);
             // The trunk screen is back, the cell as the user left it.
-            EXPECT_EQ(r.console().textAt(10, 26, 31), "Trunk 3 -- Port  9, 10, 11, 12 ");
-            EXPECT_EQ(r.console().textAt(12, 26, 31), "Trunk 4 -- Port 13, 14, 15, 16 ");
-            EXPECT_EQ(r.console().textAt(6, 20, 5), On);
-            EXPECT_TRUE(highlighted(r.console(), 24, 50));
+            EXPECT_EQ(r.console.textAt(10, 26, 31), "Trunk 3 -- Port  9, 10, 11, 12 ");
+            EXPECT_EQ(r.console.textAt(12, 26, 31), "Trunk 4 -- Port 13, 14, 15, 16 ");
+            EXPECT_EQ(r.console.textAt(6, 20, 5), On);
+            EXPECT_TRUE(highlighted(r.console, 24, 50));
         }
     }
 }
 
 TEST(TrunkApply, DialogOpensOnNo) {
-    SimState state = switchWith(24, true);
-    (*state.buses[3])[0] = 0x01;
-    TrunkRig r(std::move(state));
-    ASSERT_TRUE(r.started);
+    TrunkRig r(SwitchSetup(24).storedVlans({portSet({1})}));
+    ASSERT_TRUE(r.start());
     r.applyWith({}, "", false);  // the keys end inside the dialog
-    MemoryConsole& con = r.console();
+    MemoryConsole& con = r.console;
     EXPECT_EQ(con.textAt(9, 10, 64), std::string(64, '*'));
     EXPECT_EQ(con.textAt(11, 10, 64), "* If you apply trunking data, system will reset VLAN setting.  *");
     EXPECT_EQ(con.textAt(12, 10, 48), "* Are you sure you want to apply ?" + std::string(14, ' '));
@@ -335,34 +320,32 @@ TEST(TrunkApply, DialogOpensOnNo) {
 // ---------------------------------------------------------------- static MAC destinations
 
 TEST(TrunkStaticMac, EntriesFollowTheTrunkOfTheirPort) {
-    SimState state = switchWith(16, true);
     // Port 6 pointing at itself, port 1 at itself, port 10 at a trunk it is not in.
-    putStaticMacTable(state, 2, {{5, 5, 0x06}, {0, 0, 0x01}, {9, 0x22, 0x0A}});
-    TrunkRig r(std::move(state));
-    ASSERT_TRUE(r.started);
+    TrunkRig r(SwitchSetup(16).staticMacs({{5, 5, 0x06}, {0, 0, 0x01}, {9, 0x22, 0x0A}}));
+    ASSERT_TRUE(r.start());
 
     r.applyWith({1});  // Trunk 2: ports 5..8
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
-        const auto eeprom = r.rig.chip(c);
+        const auto eeprom = r.chip(c);
         EXPECT_EQ(eeprom[0x61], 0x21);
         EXPECT_EQ(eeprom[0x69], 0x00);
         EXPECT_EQ(eeprom[0x71], 0x09);
-        EXPECT_EQ(checksumSum(eeprom), 0);  // outside the checksummed range
+        EXPECT_EQ(sumWithChecksum(eeprom), 0);  // outside the checksummed range
     }
 
     // Apply again with Trunk 2 kept: the entry that is already right is not written.
-    r.rig.sim.setTracing(true);
+    r.sim.setTracing(true);
     r.applyWith({});
-    for (int c = 0; c < 2; ++c) EXPECT_EQ(writesTo(r.rig.sim.trace(c), 0xA0 + 2 * c, 0x61), 0);
-    EXPECT_EQ(r.rig.chip(0)[0x61], 0x21);
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(r.trace(c).writesTo(0x61), 0u);
+    EXPECT_EQ(r.chip(0)[0x61], 0x21);
 
     // Trunk 2 removed: back to the port.
-    r.rig.sim.clearTrace();
+    r.sim.clearTrace();
     r.applyWith({1});
     for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(r.rig.chip(c)[0x61], 0x05);
-        EXPECT_EQ(writesTo(r.rig.sim.trace(c), 0xA0 + 2 * c, 0x61), 1);
+        EXPECT_EQ(r.chip(c)[0x61], 0x05);
+        EXPECT_EQ(r.trace(c).writesTo(0x61), 1u);
     }
 }
 
@@ -387,18 +370,14 @@ TEST(TrunkStaticMac, RepointingPassOverEveryChip) {
     };
     for (const RepointCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = switchWith(16, true);
-        putStaticMacTable(state, 2, c.entries);
-        (*state.buses[0])[0x5F] = c.chip0Marker;
-        (*state.buses[1])[0x5F] = c.chip1Marker;
-        TrunkRig r(std::move(state));
-        ASSERT_TRUE(r.started);
+        TrunkRig r(SwitchSetup(16).staticMacs(c.entries).set(0, 0x5F, c.chip0Marker).set(1, 0x5F, c.chip1Marker));
+        ASSERT_TRUE(r.start());
         r.trunks().trunkMember.fill(0);
         for (int p : c.members) r.trunks().trunkMember[p] = 1;
         r.trunks().fixStaticMacDestinations();
         for (size_t i = 0; i < c.chip0Destinations.size(); ++i) {
-            EXPECT_EQ(r.rig.chip(0)[0x61 + 8 * i], c.chip0Destinations[i]) << i;
-            EXPECT_EQ(r.rig.chip(1)[0x61 + 8 * i], c.chip1Destinations[i]) << i;
+            EXPECT_EQ(r.chip(0)[0x61 + 8 * i], c.chip0Destinations[i]) << i;
+            EXPECT_EQ(r.chip(1)[0x61 + 8 * i], c.chip1Destinations[i]) << i;
         }
     }
 }
