@@ -105,8 +105,12 @@ TEST(Checksum, VerificationFailsWhenAChecksumDoesNotReachTheChip) {
 
 // A 16-port switch whose chips hold settings other than the defaults.
 SimState customisedSwitch(bool vlanEeprom) {
-    SimState s =
-        SwitchSetup(16).vlanEeprom(vlanEeprom).setInEveryChip(0x02, 0x40).setInEveryChip(0x22, 0x01).setInEveryChip(0x70, 0x99).state();
+    SimState s = SwitchSetup(16)
+                     .vlanEeprom(vlanEeprom)
+                     .setInEveryChip(0x02, 0x40)
+                     .setInEveryChip(0x22, 0x01)
+                     .setInEveryChip(0x70, 0x99)
+                     .state();
     if (vlanEeprom)
         for (int i = 0; i < 256; ++i) (*s.buses[3])[i] = static_cast<uint8_t>(i + 1);
     return s;

@@ -62,7 +62,8 @@ public:
     std::vector<BusOp> ops() const {
         std::vector<BusOp> ops;
         for (const Transaction& x : transactions_)
-            if (x.kind == Kind::Write || x.kind == Kind::Read) ops.push_back({x.kind == Kind::Write, x.address, x.value});
+            if (x.kind == Kind::Write || x.kind == Kind::Read)
+                ops.push_back({x.kind == Kind::Write, x.address, x.value});
         return ops;
     }
     size_t writesTo(uint8_t address) const { return count(Kind::Write, &address); }

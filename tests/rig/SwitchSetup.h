@@ -132,7 +132,10 @@ public:
 
     // Bytes of the EEPROMs (chip 3: the VLAN EEPROM), set over everything
     // else asked for.
-    SwitchSetup& set(int chip, unsigned address, uint8_t value) { bytes_.push_back({chip, address, value}); return *this; }
+    SwitchSetup& set(int chip, unsigned address, uint8_t value) {
+        bytes_.push_back({chip, address, value});
+        return *this;
+    }
     SwitchSetup& set(const std::vector<ChipByte>& bytes) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
         return *this;

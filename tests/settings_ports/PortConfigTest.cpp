@@ -70,21 +70,22 @@ struct MoveCase {
 };
 
 TEST(PortConfigGrid, UpAndDownMoveByRowsAndColumns) {
+    constexpr uint8_t Up = Scan::Up, Down = Scan::Down;
     const MoveCase cases[] = {
-        {"down from the flow header to the security header", 24, true, 0, {Scan::Down}, 9, 24},
-        {"down from port 5 to its security cell", 24, true, 5, {Scan::Down}, 9, cellColumn(5)},
-        {"down from security port 5: no full-duplex cell there, first button", 24, true, 5, {Scan::Down, Scan::Down}, 24, 30},
-        {"down twice from port 2 reaches its full-duplex cell", 24, true, 2, {Scan::Down, Scan::Down}, 10, cellColumn(2)},
-        {"down from the last row reaches PREPAGE", 24, true, 2, {Scan::Down, Scan::Down, Scan::Down}, 24, 30},
-        {"up from a full-duplex cell to the security row", 24, true, 20, {Scan::Up}, 9, cellColumn(2)},
-        {"up from a security cell to the flow row", 24, true, 11, {Scan::Up}, 8, cellColumn(2)},
-        {"up from the top row reaches EXIT", 24, true, 3, {Scan::Up}, 24, 60},
-        {"up from PREPAGE starts the last row", 24, true, 21, {Scan::Up}, 10, 24},
-        {"sense line 1: down from security goes to PREPAGE", 24, false, 13, {Scan::Down}, 24, 30},
-        {"sense line 1: up from PREPAGE starts the security row", 24, false, 18, {Scan::Up}, 9, 24},
-        {"8 ports without full duplex: down from security port 8 reaches APPLY", 8, false, 17, {Scan::Down}, 24, 50},
-        {"8 ports with full duplex: down from security port 1 to full duplex", 8, true, 10, {Scan::Down}, 10, cellColumn(1)},
-        {"8 ports with full duplex: down from full duplex reaches APPLY", 8, true, 19, {Scan::Down}, 24, 50},
+        {"down from the flow header to the security header", 24, true, 0, {Down}, 9, 24},
+        {"down from port 5 to its security cell", 24, true, 5, {Down}, 9, cellColumn(5)},
+        {"down from security port 5: no full-duplex cell there, first button", 24, true, 5, {Down, Down}, 24, 30},
+        {"down twice from port 2 reaches its full-duplex cell", 24, true, 2, {Down, Down}, 10, cellColumn(2)},
+        {"down from the last row reaches PREPAGE", 24, true, 2, {Down, Down, Down}, 24, 30},
+        {"up from a full-duplex cell to the security row", 24, true, 20, {Up}, 9, cellColumn(2)},
+        {"up from a security cell to the flow row", 24, true, 11, {Up}, 8, cellColumn(2)},
+        {"up from the top row reaches EXIT", 24, true, 3, {Up}, 24, 60},
+        {"up from PREPAGE starts the last row", 24, true, 21, {Up}, 10, 24},
+        {"sense line 1: down from security goes to PREPAGE", 24, false, 13, {Down}, 24, 30},
+        {"sense line 1: up from PREPAGE starts the security row", 24, false, 18, {Up}, 9, 24},
+        {"8 ports without full duplex: down from security port 8 reaches APPLY", 8, false, 17, {Down}, 24, 50},
+        {"8 ports with full duplex: down from security port 1 to full duplex", 8, true, 10, {Down}, 10, cellColumn(1)},
+        {"8 ports with full duplex: down from full duplex reaches APPLY", 8, true, 19, {Down}, 24, 50},
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -119,7 +119,8 @@ TEST(FactoryReset, ClearsTheVlanStore) {
         ResetRig r(setup);
         ASSERT_TRUE(r.start());
         if (!c.vlanEeprom)
-            writeFile(VlanFileName, "11110000" + std::string(24, '0') + "\r\n" + "00001111" + std::string(24, '0') + "\r\n");
+            writeFile(VlanFileName,
+                      "11110000" + std::string(24, '0') + "\r\n" + "00001111" + std::string(24, '0') + "\r\n");
         // The VLAN Mapping screen shows VLAN 1 before the reset.
         r.run(r.screens().vlanMapping);
         EXPECT_EQ(r.app.vlanStore.VlanTable[0][0], 1);

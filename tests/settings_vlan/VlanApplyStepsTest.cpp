@@ -1,7 +1,9 @@
 // The steps of the VLAN apply on plain data: cleaning the list, the
 // automatic VLAN, and the masks the reach table gives with and without
 // trunks.
-#include "VlanRig.h"
+#include <gtest/gtest.h>
+
+#include "rig/SwitchSetup.h"
 #include "settings/vlan/VlanApplySteps.h"
 
 namespace morvale::testing {

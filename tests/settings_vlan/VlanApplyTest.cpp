@@ -1,12 +1,9 @@
 // The VLAN apply: cleaning the list, the automatic VLAN and its refusal, the
 // forwarding masks with and without trunks, the write with read-back, and
 // the store rewrite with the reload.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <optional>
 
-#include "VlanRig.h"
+#include "VlanScreen.h"
 
 namespace morvale::testing {
 namespace {
@@ -14,20 +11,20 @@ namespace {
 const std::vector<std::string> Ok = {"Applying.......", "OK !"};
 
 // Expected masks: for each port, the set it may forward to.
-struct Masks {
+struct ExpectedMasks {
     std::vector<PortMask> byPort;  // index 0 = port 1
-    Masks(int ports) : byPort(static_cast<size_t>(ports), 0) {}
+    explicit ExpectedMasks(int ports) : byPort(static_cast<size_t>(ports), 0) {}
     // Each port of `group` reaches the others of `group`.
-    Masks& mutual(PortMask group) {
+    ExpectedMasks& mutual(PortMask group) {
         for (size_t i = 0; i < byPort.size(); ++i)
             if ((group >> i) & 1) byPort[i] |= group & ~(PortMask{1} << i);
         return *this;
     }
-    Masks& port(int p, PortMask mask) {
+    ExpectedMasks& port(int p, PortMask mask) {
         byPort[static_cast<size_t>(p - 1)] = mask;
         return *this;
     }
-    Masks& ports(int first, int last, PortMask mask) {
+    ExpectedMasks& ports(int first, int last, PortMask mask) {
         for (int p = first; p <= last; ++p) byPort[static_cast<size_t>(p - 1)] = mask & ~(PortMask{1} << (p - 1));
         return *this;
     }
@@ -35,7 +32,7 @@ struct Masks {
 
 struct ApplyCase {
     const char* name;
-    SwitchSpec sw;
+    SwitchSetup sw;
     std::vector<PortMask> stored;              // the store before the screen opens
     std::vector<std::vector<int>> toggles;     // per VLAN from VLAN 1: cells toggled, NEXT between
     std::optional<std::vector<PortMask>> masks;  // none: the switch keeps its masks
@@ -57,16 +54,16 @@ std::vector<ApplyCase> applyCases() {
     const PortMask all8 = portRange(1, 8);
     std::vector<ApplyCase> cases;
 
-    cases.push_back({"no VLAN: every port in the automatic VLAN", SwitchSpec(8), {}, {},
-                     Masks(8).mutual(all8).byPort, {0}, Ok, 0});
-    cases.push_back({"one VLAN of ports 1 and 2", SwitchSpec(8), {}, {{1, 2}},
+    cases.push_back({"no VLAN: every port in the automatic VLAN", vlanSwitch(8), {}, {},
+                     ExpectedMasks(8).mutual(all8).byPort, {0}, Ok, 0});
+    cases.push_back({"one VLAN of ports 1 and 2", vlanSwitch(8), {}, {{1, 2}},
                      std::vector<PortMask>{0x02, 0x01, 0xF8, 0xF4, 0xEC, 0xDC, 0xBC, 0x7C}, {portSet({1, 2})}, Ok,
                      portSet({1, 2})});
-    cases.push_back({"one VLAN of ports 1 and 2 in the VLAN EEPROM", SwitchSpec(8, true), {}, {{1, 2}},
+    cases.push_back({"one VLAN of ports 1 and 2 in the VLAN EEPROM", vlanSwitch(8).vlanEeprom(true), {}, {{1, 2}},
                      std::vector<PortMask>{0x02, 0x01, 0xF8, 0xF4, 0xEC, 0xDC, 0xBC, 0x7C}, {portSet({1, 2})}, Ok,
                      portSet({1, 2})});
-    cases.push_back({"overlapping VLANs {1,2,3} and {3,4,5}", SwitchSpec(8), {}, {{1, 2, 3}, {3, 4, 5}},
-                     Masks(8)
+    cases.push_back({"overlapping VLANs {1,2,3} and {3,4,5}", vlanSwitch(8), {}, {{1, 2, 3}, {3, 4, 5}},
+                     ExpectedMasks(8)
                          .port(1, portSet({2, 3}))
                          .port(2, portSet({1, 3}))
                          .port(3, portSet({1, 2, 4, 5}))
@@ -75,46 +72,46 @@ std::vector<ApplyCase> applyCases() {
                          .mutual(portSet({6, 7, 8}))
                          .byPort,
                      {portSet({1, 2, 3}), portSet({3, 4, 5})}, Ok, portSet({1, 2, 3})});
-    cases.push_back({"port 8 left alone: refused", SwitchSpec(8), {}, {{1, 2, 3, 4}, {5, 6, 7}}, std::nullopt, {},
+    cases.push_back({"port 8 left alone: refused", vlanSwitch(8), {}, {{1, 2, 3, 4}, {5, 6, 7}}, std::nullopt, {},
                      {"Error: VLAN 3 will only contain one port (8) !"}, portSet({5, 6, 7})});
-    cases.push_back({"a single-port VLAN is dropped silently", SwitchSpec(8), {}, {{3}, {1, 2}},
+    cases.push_back({"a single-port VLAN is dropped silently", vlanSwitch(8), {}, {{3}, {1, 2}},
                      std::vector<PortMask>{0x02, 0x01, 0xF8, 0xF4, 0xEC, 0xDC, 0xBC, 0x7C}, {portSet({1, 2})}, Ok,
                      portSet({1, 2})});
-    cases.push_back({"a dropped single-port VLAN leaves its port alone: refused", SwitchSpec(8), {},
+    cases.push_back({"a dropped single-port VLAN leaves its port alone: refused", vlanSwitch(8), {},
                      {{1}, {2, 3, 4, 5, 6, 7, 8}}, std::nullopt, {},
                      {"Error: VLAN 2 will only contain one port (1) !"}, portRange(2, 8)});
-    cases.push_back({"duplicates stored once, the gap closed", SwitchSpec(8), {}, {{1, 2}, {}, {3, 4}, {1, 2}},
-                     Masks(8)
+    cases.push_back({"duplicates stored once, the gap closed", vlanSwitch(8), {}, {{1, 2}, {}, {3, 4}, {1, 2}},
+                     ExpectedMasks(8)
                          .mutual(portSet({1, 2}))
                          .mutual(portSet({3, 4}))
                          .mutual(portRange(5, 8))
                          .byPort,
                      {portSet({1, 2}), portSet({3, 4})}, Ok, portSet({1, 2})});
-    cases.push_back({"a VLAN of every port is stored and reloads as none", SwitchSpec(8), {},
-                     {{1, 2, 3, 4, 5, 6, 7, 8}}, Masks(8).mutual(all8).byPort, {all8}, Ok, 0});
-    cases.push_back({"a VLAN of one trunk group counts one member", SwitchSpec(8, false, {0}), {}, {{1}},
-                     Masks(8).ports(1, 4, portRange(5, 8)).ports(5, 8, portSet({1}) | portRange(5, 8)).byPort, {0},
-                     Ok, 0});
-    cases.push_back({"16 ports, trunk 1-4 by port, VLAN 1-10", SwitchSpec(16, false, {0}), {},
+    cases.push_back({"a VLAN of every port is stored and reloads as none", vlanSwitch(8), {},
+                     {{1, 2, 3, 4, 5, 6, 7, 8}}, ExpectedMasks(8).mutual(all8).byPort, {all8}, Ok, 0});
+    cases.push_back({"a VLAN of one trunk group counts one member", vlanSwitch(8).trunks({0}), {}, {{1}},
+                     ExpectedMasks(8).ports(1, 4, portRange(5, 8)).ports(5, 8, portSet({1}) | portRange(5, 8)).byPort,
+                     {0}, Ok, 0});
+    cases.push_back({"16 ports, trunk 1-4 by port, VLAN 1-10", vlanSwitch(16).trunks({0}), {},
                      {{1, 5, 6, 7, 8, 9, 10}},
-                     Masks(16)
+                     ExpectedMasks(16)
                          .ports(1, 4, portRange(5, 10))
                          .ports(5, 6, portSet({4}) | portRange(5, 10))
                          .ports(7, 10, portSet({1}) | portRange(5, 10))
                          .mutual(portRange(11, 16))
                          .byPort,
                      {portRange(1, 10)}, Ok, portRange(1, 10)});
-    cases.push_back({"16 ports, trunk 1-4 by MAC address, VLAN 1-10", SwitchSpec(16, false, {0}, true), {},
+    cases.push_back({"16 ports, trunk 1-4 by MAC address, VLAN 1-10", vlanSwitch(16).trunks({0}).balanceByMac(), {},
                      {{1, 5, 6, 7, 8, 9, 10}},
-                     Masks(16)
+                     ExpectedMasks(16)
                          .ports(1, 4, portRange(5, 10))
                          .ports(5, 10, portRange(1, 10))
                          .mutual(portRange(11, 16))
                          .byPort,
                      {portRange(1, 10)}, Ok, portRange(1, 10)});
-    cases.push_back({"16 ports, trunks 1-4 and 9-12 by MAC address", SwitchSpec(16, false, {0, 2}, true), {},
+    cases.push_back({"16 ports, trunks 1-4 and 9-12 by MAC address", vlanSwitch(16).trunks({0, 2}).balanceByMac(), {},
                      {{1, 13}},
-                     Masks(16)
+                     ExpectedMasks(16)
                          .ports(1, 4, portRange(9, 13))
                          .ports(9, 12, portRange(1, 4) | portSet({13}))
                          .port(13, portRange(1, 4) | portRange(9, 12))
@@ -129,11 +126,11 @@ std::vector<ApplyCase> applyCases() {
     // none of them. A group whose sharing ports match its members exactly is
     // left alone. Masks as the EEPROM holds them, most significant byte first.
     const std::vector<PortMask> oneMember = {portSet({1, 5, 6})};  // trunk 1-4
-    cases.push_back({"8 ports by port: one trunk member in a VLAN", SwitchSpec(8, false, {0}), oneMember, {},
+    cases.push_back({"8 ports by port: one trunk member in a VLAN", vlanSwitch(8).trunks({0}), oneMember, {},
                      std::vector<PortMask>{0x30, 0xC0, 0xC0, 0xC0, 0x21, 0x11, 0x80, 0x40}, oneMember, Ok,
                      oneMember[0]});
-    cases.push_back({"8 ports by MAC: one trunk member in a VLAN", SwitchSpec(8, false, {0}, true), oneMember, {},
-                     std::vector<PortMask>{0x30, 0xC0, 0xC0, 0xC0, 0x2F, 0x1F, 0x80, 0x40}, oneMember, Ok,
+    cases.push_back({"8 ports by MAC: one trunk member in a VLAN", vlanSwitch(8).trunks({0}).balanceByMac(), oneMember,
+                     {}, std::vector<PortMask>{0x30, 0xC0, 0xC0, 0xC0, 0x2F, 0x1F, 0x80, 0x40}, oneMember, Ok,
                      oneMember[0]});
     const std::vector<PortMask> twoMembers = {portSet({1, 2, 9}), portSet({3, 4, 5, 6})};  // trunk 1-4
     const std::vector<PortMask> twoByPort = {
@@ -143,10 +140,10 @@ std::vector<ApplyCase> applyCases() {
     std::vector<PortMask> twoByMac = twoByPort;
     twoByMac[1] = 0x0100;
     twoByMac[8] = 0x000F;
-    cases.push_back({"16 ports by port: two trunk members in a VLAN", SwitchSpec(16, false, {0}), twoMembers, {},
+    cases.push_back({"16 ports by port: two trunk members in a VLAN", vlanSwitch(16).trunks({0}), twoMembers, {},
                      twoByPort, twoMembers, Ok, twoMembers[0]});
-    cases.push_back({"16 ports by MAC: two trunk members in a VLAN", SwitchSpec(16, false, {0}, true), twoMembers, {},
-                     twoByMac, twoMembers, Ok, twoMembers[0]});
+    cases.push_back({"16 ports by MAC: two trunk members in a VLAN", vlanSwitch(16).trunks({0}).balanceByMac(),
+                     twoMembers, {}, twoByMac, twoMembers, Ok, twoMembers[0]});
     // Trunks 9-12 and 21-24: three members of the first in a VLAN without
     // port 9; the second exactly matched by its VLAN.
     const std::vector<PortMask> threeMembers = {portSet({10, 11, 12, 17, 18}), portSet({9, 19, 20}),
@@ -159,63 +156,51 @@ std::vector<ApplyCase> applyCases() {
     std::vector<PortMask> threeByMac = threeByPort;
     threeByMac[18] = 0x080F00;
     threeByMac[19] = 0x040F00;
-    cases.push_back({"24 ports by port: three trunk members in a VLAN", SwitchSpec(24, false, {2, 5}), threeMembers,
+    cases.push_back({"24 ports by port: three trunk members in a VLAN", vlanSwitch(24).trunks({2, 5}), threeMembers,
                      {}, threeByPort, threeMembers, Ok, threeMembers[0]});
-    cases.push_back({"24 ports by MAC: three trunk members in a VLAN", SwitchSpec(24, false, {2, 5}, true),
+    cases.push_back({"24 ports by MAC: three trunk members in a VLAN", vlanSwitch(24).trunks({2, 5}).balanceByMac(),
                      threeMembers, {}, threeByMac, threeMembers, Ok, threeMembers[0]});
-    cases.push_back({"24 ports: a shorter list clears the VLAN EEPROM behind it", SwitchSpec(24, true), 
+    cases.push_back({"24 ports: a shorter list clears the VLAN EEPROM behind it", vlanSwitch(24).vlanEeprom(true), 
                      {portRange(1, 12), portRange(13, 24), portSet({1, 13})}, {{}, {}, {1, 13}},
-                     Masks(24).mutual(portRange(1, 12)).mutual(portRange(13, 24)).byPort,
+                     ExpectedMasks(24).mutual(portRange(1, 12)).mutual(portRange(13, 24)).byPort,
                      {portRange(1, 12), portRange(13, 24)}, Ok, portRange(1, 12)});
     return cases;
 }
 
 // The store's entries as written: the VLAN EEPROM's first entries (the
 // rest must be 0), or the VLAN file's lines.
-void expectStore(VlanRig& r, bool eeprom, const std::vector<PortMask>& entries) {
+void expectStore(VlanScreenRig& r, bool eeprom, const std::vector<PortMask>& entries) {
     if (eeprom) {
         std::vector<PortMask> expected = entries;
         expected.resize(16, 0);
-        EXPECT_EQ(r.eepromEntries(), expected);
+        EXPECT_EQ(r.vlanEepromEntries(), expected);
     } else if (entries.empty()) {
         EXPECT_FALSE(std::filesystem::exists(VlanFileName));
     } else {
-        EXPECT_EQ(fileText(VlanFileName), fileLines(entries));
+        EXPECT_EQ(fileContents(VlanFileName), vlanFileLines(entries));
     }
-}
-
-void putStore(SwitchSpec& sw, const std::vector<PortMask>& stored, std::string& file) {
-    if (sw.vlanEeprom)
-        sw.vlanEntries = stored;
-    else
-        file = fileLines(stored);
 }
 
 TEST(VlanApply, TurnsTheVlansIntoForwardingMasks) {
     for (const ApplyCase& c : applyCases()) {
         SCOPED_TRACE(c.name);
-        SwitchSpec sw = c.sw;
-        std::string file;
-        putStore(sw, c.stored, file);
-        VlanRig r(sw, c.stored.empty() || sw.vlanEeprom ? nullptr : &file);
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(SwitchSetup(c.sw).storedVlans(c.stored));
+        ASSERT_TRUE(r.start());
         std::array<std::array<uint8_t, 256>, 3> before{};
-        for (int chip = 0; chip < c.sw.ports / 8; ++chip) before[chip] = r.rig.chip(chip);
+        for (int chip = 0; chip < c.sw.ports() / 8; ++chip) before[chip] = r.chip(chip);
 
-        r.run(applyKeys(c.sw.ports, c.toggles));
+        r.run(applyKeys(c.sw.ports(), c.toggles));
 
-        EXPECT_EQ(r.console().statusMessages(), c.messages);
-        EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
-        for (int chip = 0; chip < c.sw.ports / 8; ++chip) {
+        EXPECT_EQ(r.console.statusMessages(), c.messages);
+        EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
+        for (int chip = 0; chip < c.sw.ports() / 8; ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
-            const auto eeprom = r.rig.chip(chip);
+            const auto eeprom = r.chip(chip);
             if (!c.masks) {
                 EXPECT_EQ(eeprom, before[chip]);  // nothing written at all
                 continue;
             }
-            uint8_t sum = 0;
-            for (unsigned a = 0; a <= 0x5E; ++a) sum = static_cast<uint8_t>(sum + eeprom[a]);
-            EXPECT_EQ(sum, 0) << "checksum";
+            EXPECT_EQ(sumWithChecksum(eeprom), 0) << "checksum";
             // Only the masks and the checksum changed.
             for (unsigned a = 0; a < 256; ++a) {
                 if ((a < 0x30 || a > 0x4F) && a != 0x5E) {
@@ -224,25 +209,25 @@ TEST(VlanApply, TurnsTheVlansIntoForwardingMasks) {
             }
         }
         if (c.masks) {
-            for (int p = 1; p <= c.sw.ports; ++p)
+            for (int p = 1; p <= c.sw.ports(); ++p)
                 EXPECT_EQ(r.maskOf(p), (*c.masks)[static_cast<size_t>(p - 1)]) << "port " << p;
-            expectStore(r, c.sw.vlanEeprom, c.storeAfter);
+            expectStore(r, c.sw.hasVlanEeprom(), c.storeAfter);
             EXPECT_EQ(r.vlanId(), "[ 1]");
             EXPECT_EQ(r.store().currentVlan, 0);
         } else {
-            expectStore(r, c.sw.vlanEeprom, c.stored);
+            expectStore(r, c.sw.hasVlanEeprom(), c.stored);
         }
         EXPECT_EQ(r.cellsShownOn(), c.shownAfter);
     }
 }
 
 TEST(VlanApply, MaskBytesStandMostSignificantFirstInEachChip) {
-    VlanRig r(SwitchSpec(16));
-    ASSERT_TRUE(r.started);
+    VlanScreenRig r(vlanSwitch(16));
+    ASSERT_TRUE(r.start());
     // VLAN {1, 9, 16}; the automatic VLAN holds the rest.
     r.run(applyKeys(16, {{1, 9, 16}}));
-    ASSERT_EQ(r.console().statusMessages(), Ok);
-    const auto chip0 = r.rig.chip(0), chip1 = r.rig.chip(1);
+    ASSERT_EQ(r.console.statusMessages(), Ok);
+    const auto chip0 = r.chip(0), chip1 = r.chip(1);
     // Port 1 (chip 0, local port 0) reaches 9 and 16.
     EXPECT_EQ((std::array<uint8_t, 4>{chip0[0x30], chip0[0x31], chip0[0x32], chip0[0x33]}),
               (std::array<uint8_t, 4>{0x00, 0x00, 0x81, 0x00}));
@@ -260,45 +245,41 @@ TEST(VlanApply, MaskBytesStandMostSignificantFirstInEachChip) {
 TEST(VlanApply, ApplyingTwiceGivesTheSameMasks) {
     const struct {
         const char* name;
-        SwitchSpec sw;
+        SwitchSetup sw;
         std::vector<std::vector<int>> toggles;
         bool sameStore;  // a VLAN of every port reloads as none and is stored as none the second time
     } cases[] = {
-        {"trunk by port", SwitchSpec(16, false, {0}), {{1, 5, 6, 7, 8, 9, 10}}, true},
-        {"overlapping VLANs", SwitchSpec(8, true), {{1, 2, 3}, {3, 4, 5}}, true},
-        {"every port", SwitchSpec(8), {{1, 2, 3, 4, 5, 6, 7, 8}}, false},
+        {"trunk by port", vlanSwitch(16).trunks({0}), {{1, 5, 6, 7, 8, 9, 10}}, true},
+        {"overlapping VLANs", vlanSwitch(8).vlanEeprom(true), {{1, 2, 3}, {3, 4, 5}}, true},
+        {"every port", vlanSwitch(8), {{1, 2, 3, 4, 5, 6, 7, 8}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VlanRig r(c.sw);
-        ASSERT_TRUE(r.started);
-        r.run(applyKeys(c.sw.ports, c.toggles));
+        VlanScreenRig r(c.sw);
+        ASSERT_TRUE(r.start());
+        r.run(applyKeys(c.sw.ports(), c.toggles));
         std::vector<PortMask> first;
-        for (int p = 1; p <= c.sw.ports; ++p) first.push_back(r.maskOf(p));
-        const std::string firstFile = fileText(VlanFileName);
-        const auto firstEntries = r.eepromEntries();
+        for (int p = 1; p <= c.sw.ports(); ++p) first.push_back(r.maskOf(p));
+        const std::string firstFile = fileContents(VlanFileName);
+        const auto firstEntries = r.vlanEepromEntries();
 
-        r.console().clearStatusMessages();
+        r.console.clearStatusMessages();
         r.screen().currentItem = 0;  // as when the screen is left
-        r.run(VlanKeys(c.sw.ports).apply().keys());  // a fresh visit: the stored list
-        EXPECT_EQ(r.console().statusMessages(), Ok);
-        for (int p = 1; p <= c.sw.ports; ++p) EXPECT_EQ(r.maskOf(p), first[static_cast<size_t>(p - 1)]) << p;
+        r.run(VlanKeys(c.sw.ports()).apply().keys());  // a fresh visit: the stored list
+        EXPECT_EQ(r.console.statusMessages(), Ok);
+        for (int p = 1; p <= c.sw.ports(); ++p) EXPECT_EQ(r.maskOf(p), first[static_cast<size_t>(p - 1)]) << p;
         if (c.sameStore) {
-            EXPECT_EQ(fileText(VlanFileName), firstFile);
-            EXPECT_EQ(r.eepromEntries(), firstEntries);
+            EXPECT_EQ(fileContents(VlanFileName), firstFile);
+            EXPECT_EQ(r.vlanEepromEntries(), firstEntries);
         } else {
-            EXPECT_EQ(fileText(VlanFileName), fileLine(0));
+            EXPECT_EQ(fileContents(VlanFileName), vlanFileLine(0));
         }
     }
 }
 
 TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
-    const std::string stored = fileLines({portSet({1, 2})});
-    SimState state = buildSwitch(SwitchSpec(24));
-    state.writeProtect.push_back(WriteProtect{1, 0x30, 0x4F});
-    TempDir dir;
-    std::ofstream(VlanFileName, std::ios::binary) << stored;
-    Rig rig(std::move(state));
+    const std::string stored = vlanFileLines({portSet({1, 2})});
+    Rig rig(vlanSwitch(24).writeProtect({1, 0x30, 0x4F}).vlanFile(stored));
     ASSERT_TRUE(rig.start());
     rig.console.pushKeys(VlanKeys(24).toggle({3, 4}).apply().keys());
     rig.sim.setTracing(true);
@@ -306,14 +287,14 @@ TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
 
     EXPECT_EQ(rig.console.statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
     EXPECT_EQ(rig.console.textAt(25, 1, 74), std::string(74, ' '));
-    EXPECT_EQ(fileText(VlanFileName), stored);
+    EXPECT_EQ(fileContents(VlanFileName), stored);
     // Chip 1 kept its masks; chips 0 and 2 took theirs; the image holds the new ones.
     for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(rig.chip(1)[a], 0) << a;
     EXPECT_EQ(rig.chip(0)[0x33], 0x0E);  // port 1: 2, 3, 4
     EXPECT_EQ(rig.app.link.bank(1)[0x33], 0xF0);  // port 9: 5..8 of the automatic VLAN
     EXPECT_EQ(rig.chip(2)[0x33], 0xF0);
     // Chip 2 was still read back after chip 1 differed: its last read is mask byte 0x4F.
-    const auto addresses = addressesSentTo(rig.sim.trace(2), 0xA4);
+    const auto addresses = rig.trace(2).addressesSent();
     ASSERT_FALSE(addresses.empty());
     EXPECT_EQ(addresses.back(), 0x4F);
     // No reload: the cells still show the edits, and the table holds them in
@@ -329,12 +310,12 @@ TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
 TEST(VlanApply, AfterARefusalTheVlansStayWhereTheUserPutThem) {
     // VLAN 1 of port 1 alone is dropped, which leaves port 1 in no VLAN: refused.
     // Back on VLAN 1 the user adds port 2, and the second APPLY goes through.
-    VlanRig r(SwitchSpec(8));
-    ASSERT_TRUE(r.started);
+    VlanScreenRig r(vlanSwitch(8));
+    ASSERT_TRUE(r.start());
     r.run(VlanKeys(8).toggle(1).next().toggle({2, 3, 4, 5, 6, 7, 8}).apply().previous().toggle(2).apply().keys());
-    EXPECT_EQ(r.console().statusMessages(),
+    EXPECT_EQ(r.console.statusMessages(),
               (std::vector<std::string>{"Error: VLAN 2 will only contain one port (1) !", "Applying.......", "OK !"}));
-    EXPECT_EQ(fileText(VlanFileName), fileLines({portSet({1, 2}), portRange(2, 8)}));
+    EXPECT_EQ(fileContents(VlanFileName), vlanFileLines({portSet({1, 2}), portRange(2, 8)}));
     EXPECT_EQ(r.maskOf(1), portSet({2}));
     EXPECT_EQ(r.maskOf(2), portRange(1, 8) & ~portSet({2}));
     EXPECT_EQ(r.maskOf(5), portRange(2, 8) & ~portSet({5}));
@@ -343,17 +324,17 @@ TEST(VlanApply, AfterARefusalTheVlansStayWhereTheUserPutThem) {
 TEST(VlanApply, TheAutomaticVlanMayTakeTheRowAfterTheLastOffered) {
     // Eight VLANs on an 8-port switch: ports 7 and 8 form the automatic VLAN
     // in the ninth row.
-    VlanRig r(SwitchSpec(8));
-    ASSERT_TRUE(r.started);
+    VlanScreenRig r(vlanSwitch(8));
+    ASSERT_TRUE(r.start());
     const std::vector<std::vector<int>> rows = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 3}, {2, 4}, {2, 5}};
     r.run(applyKeys(8, rows));
-    EXPECT_EQ(r.console().statusMessages(), Ok);
+    EXPECT_EQ(r.console.statusMessages(), Ok);
     const std::vector<PortMask> masks = {portSet({2, 3, 4, 5, 6}), portSet({1, 3, 4, 5}), portSet({1, 2}),
                                          portSet({1, 2}), portSet({1, 2}), portSet({1}), portSet({8}), portSet({7})};
     for (int p = 1; p <= 8; ++p) EXPECT_EQ(r.maskOf(p), masks[static_cast<size_t>(p - 1)]) << p;
     std::vector<PortMask> stored;
     for (const auto& row : rows) stored.push_back(portSet({row[0], row[1]}));
-    EXPECT_EQ(fileText(VlanFileName), fileLines(stored));
+    EXPECT_EQ(fileContents(VlanFileName), vlanFileLines(stored));
 }
 
 TEST(VlanApply, RowsBeyondTheOfferedVlansAreNotApplied) {
@@ -364,40 +345,17 @@ TEST(VlanApply, RowsBeyondTheOfferedVlansAreNotApplied) {
     std::vector<PortMask> lines = pairs;
     lines.push_back(portSet({1, 3}));
     lines.push_back(portSet({2, 4}));
-    const std::string file = fileLines(lines);
-    VlanRig r(SwitchSpec(16), &file);
-    ASSERT_TRUE(r.started);
+    const std::string file = vlanFileLines(lines);
+    VlanScreenRig r(vlanSwitch(16).vlanFile(file));
+    ASSERT_TRUE(r.start());
     r.run(VlanKeys(16).apply().keys());
-    EXPECT_EQ(r.console().statusMessages(), Ok);
+    EXPECT_EQ(r.console.statusMessages(), Ok);
     for (int p = 1; p <= 16; ++p) EXPECT_EQ(r.maskOf(p), portSet({p % 2 ? p + 1 : p - 1})) << p;
-    EXPECT_EQ(fileText(VlanFileName), fileLines(pairs));
+    EXPECT_EQ(fileContents(VlanFileName), vlanFileLines(pairs));
 }
 
-// Limits the size of files this process writes, as a full disk would;
-// SIGXFSZ is ignored meanwhile so the write fails instead of ending the test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
-    }
-
-private:
-    rlimit old_{};
-    struct sigaction oldAction_ {};
-};
-
 TEST(VlanApply, AStoreThatCannotBeWrittenIsReportedAfterOk) {
-    const std::string old = fileLines({portSet({5, 6})});
+    const std::string old = vlanFileLines({portSet({5, 6})});
     const struct {
         const char* name;
         std::vector<int> toggles;  // from what the visit shows
@@ -411,23 +369,23 @@ TEST(VlanApply, AStoreThatCannotBeWrittenIsReportedAfterOk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VlanRig r(SwitchSpec(8), &old);
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(vlanSwitch(8).vlanFile(old));
+        ASSERT_TRUE(r.start());
         if (c.storeIsDirectory) {
             std::filesystem::remove(VlanFileName);
             std::filesystem::create_directories(std::string(VlanFileName) + "/keep");
         }
         if (c.directoryMissing) r.store().directory = (r.dir.path() / "missing").string();
-        const uint64_t start = r.rig.clock.nowMs();
+        const uint64_t start = r.clock.nowMs();
         {
             std::optional<FileSizeLimit> full;
             if (c.fullDisk) full.emplace(16);
             r.run(applyKeys(8, {c.toggles}));
         }
-        EXPECT_EQ(r.console().statusMessages(),
+        EXPECT_EQ(r.console.statusMessages(),
                   (std::vector<std::string>{"Applying.......", "OK !", "VLAN file write fail !"}));
-        EXPECT_EQ(r.console().textAt(25, 1, 74), std::string(74, ' '));
-        EXPECT_GE(r.rig.clock.nowMs() - start, 2000u);  // two waits of two seconds each
+        EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
+        EXPECT_GE(r.clock.nowMs() - start, 2000u);  // two waits of two seconds each
         // The switch has the new masks.
         const std::vector<PortMask> masks = {0x02, 0x01, 0xF8, 0xF4, 0xEC, 0xDC, 0xBC, 0x7C};
         for (int p = 1; p <= 8; ++p) EXPECT_EQ(r.maskOf(p), masks[static_cast<size_t>(p - 1)]) << p;
@@ -435,7 +393,7 @@ TEST(VlanApply, AStoreThatCannotBeWrittenIsReportedAfterOk) {
         if (c.storeIsDirectory) {
             EXPECT_TRUE(std::filesystem::is_directory(std::string(VlanFileName) + "/keep"));
         } else {
-            EXPECT_EQ(fileText(VlanFileName), old);
+            EXPECT_EQ(fileContents(VlanFileName), old);
         }
         // The screen shows what was applied, not the old store.
         EXPECT_EQ(r.vlanId(), "[ 1]");

@@ -1,28 +1,25 @@
 // The VLAN Mapping screen: stepping through the VLANs, keeping trunk groups
 // together when a cell is toggled, and moving the cursor through the grid.
-#include "VlanRig.h"
+#include "VlanScreen.h"
 
 namespace morvale::testing {
 namespace {
-
-const std::string DownKey("\0P", 2);  // extended key prefix and the Down scan code
-const std::string UpKey("\0H", 2);
 
 // The value cell of an item of the screen.
 struct Position {
     int row, col;
     bool operator==(const Position&) const = default;
 };
-Position portCell(int port) { return {VlanRig::cellRow(port), VlanRig::cellCol(port)}; }
+Position portCell(int port) { return {VlanScreenRig::cellRow(port), VlanScreenRig::cellCol(port)}; }
 constexpr Position Previous{24, 30}, Next{24, 40}, Apply{24, 50}, Exit{24, 60};
 
 // Every selectable cell of the screen that shows the selection colours.
-std::vector<Position> highlightedCells(VlanRig& r) {
+std::vector<Position> highlightedCells(VlanScreenRig& r) {
     std::vector<Position> cells;
     for (int p = 1; p <= r.ports; ++p)
-        if (highlighted(r.console(), portCell(p).row, portCell(p).col)) cells.push_back(portCell(p));
+        if (highlighted(r.console, portCell(p).row, portCell(p).col)) cells.push_back(portCell(p));
     for (Position b : {Previous, Next, Apply, Exit})
-        if (highlighted(r.console(), b.row, b.col)) cells.push_back(b);
+        if (highlighted(r.console, b.row, b.col)) cells.push_back(b);
     return cells;
 }
 
@@ -46,8 +43,8 @@ TEST(VlanMappingStep, NextAndPreviousStopAtTheEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VlanRig r(SwitchSpec(c.ports));
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(vlanSwitch(c.ports));
+        ASSERT_TRUE(r.start());
         VlanKeys keys(c.ports);
         for (int i = 0; i < c.nexts; ++i) keys.next();
         for (int i = 0; i < c.previouses; ++i) keys.previous();
@@ -55,7 +52,7 @@ TEST(VlanMappingStep, NextAndPreviousStopAtTheEnds) {
         EXPECT_EQ(r.vlanId(), c.id);
         EXPECT_EQ(r.store().currentVlan, c.current);
         // The VLAN ID is drawn in normal colours; the button pressed stays selected.
-        EXPECT_EQ(r.console().cell(7, 20).bg, 0);
+        EXPECT_EQ(r.console.cell(7, 20).bg, 0);
         EXPECT_EQ(highlightedCells(r), std::vector<Position>{c.previouses ? Previous : c.nexts ? Next : portCell(1)});
     }
 }
@@ -80,12 +77,12 @@ TEST(VlanMappingStep, EditsLastUntilTheScreenIsLeft) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string stored = fileLines({portSet({1, 2})});
-        VlanRig r(SwitchSpec(8), &stored);
-        ASSERT_TRUE(r.started);
+        const std::string stored = vlanFileLines({portSet({1, 2})});
+        VlanScreenRig r(vlanSwitch(8).vlanFile(stored));
+        ASSERT_TRUE(r.start());
         if (c.fromMainMenu) {
-            r.console().pushKeys(c.keys);
-            r.rig.runMainMenu();
+            r.console.pushKeys(c.keys);
+            r.runMainMenu();
         } else {
             r.run(c.keys);
         }
@@ -125,9 +122,8 @@ TEST(VlanMappingToggle, TrunkGroupsFollowTheirMembers) {
     };
     for (const ToggleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string stored = fileLines(c.stored);
-        VlanRig r(SwitchSpec(c.ports, false, c.trunkGroups), c.stored.empty() ? nullptr : &stored);
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(vlanSwitch(c.ports).trunks(c.trunkGroups).storedVlans(c.stored));
+        ASSERT_TRUE(r.start());
         r.run(VlanKeys(c.ports).toggle(c.toggles).keys());
         EXPECT_EQ(r.cellsShownOn(), c.shownOn);
         for (int p = 1; p <= c.ports; ++p)
@@ -147,22 +143,22 @@ TEST(VlanMappingGrid, UpAndDownMoveByRows) {
         std::string keys;
         Position selected;
     } cases[] = {
-        {"8 ports: Down from port 3 to PREVIOUS", 8, 3, DownKey, Previous},
-        {"16 ports: Down from port 3 to port 11", 16, 3, DownKey, portCell(11)},
-        {"16 ports: Up from port 11 to port 3", 16, 11, UpKey, portCell(3)},
-        {"16 ports: Down from port 11 to PREVIOUS", 16, 11, DownKey, Previous},
-        {"16 ports: Up from port 3 to EXIT", 16, 3, UpKey, Exit},
-        {"8 ports: Up from port 1 to EXIT", 8, 1, UpKey, Exit},
-        {"24 ports: Down twice from port 8", 24, 8, DownKey + DownKey, portCell(24)},
-        {"24 ports: Down from port 17 to PREVIOUS", 24, 17, DownKey, Previous},
-        {"24 ports: Up twice from port 24", 24, 24, UpKey + UpKey, portCell(8)},
-        {"24 ports: Up from PREVIOUS to the first cell of the last row", 24, 25, UpKey, portCell(17)},
-        {"8 ports: Left from PREVIOUS to port 1", 8, 9, std::string("\0K", 2), portCell(1)},
+        {"8 ports: Down from port 3 to PREVIOUS", 8, 3, Down, Previous},
+        {"16 ports: Down from port 3 to port 11", 16, 3, Down, portCell(11)},
+        {"16 ports: Up from port 11 to port 3", 16, 11, Up, portCell(3)},
+        {"16 ports: Down from port 11 to PREVIOUS", 16, 11, Down, Previous},
+        {"16 ports: Up from port 3 to EXIT", 16, 3, Up, Exit},
+        {"8 ports: Up from port 1 to EXIT", 8, 1, Up, Exit},
+        {"24 ports: Down twice from port 8", 24, 8, Down + Down, portCell(24)},
+        {"24 ports: Down from port 17 to PREVIOUS", 24, 17, Down, Previous},
+        {"24 ports: Up twice from port 24", 24, 24, Up + Up, portCell(8)},
+        {"24 ports: Up from PREVIOUS to the first cell of the last row", 24, 25, Up, portCell(17)},
+        {"8 ports: Left from PREVIOUS to port 1", 8, 9, Left, portCell(1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VlanRig r(SwitchSpec(c.ports));
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(vlanSwitch(c.ports));
+        ASSERT_TRUE(r.start());
         r.run(VlanKeys(c.ports).go(c.fromItem).keys() + c.keys);
         EXPECT_EQ(highlightedCells(r), std::vector<Position>{c.selected});
         // Moving changes no cell.

@@ -26,12 +26,6 @@ struct VlanScreenRig : Rig {
     VlanStore& store() { return app.vlanStore; }
     bool run(const std::string& keys) { return Rig::run(screen(), keys); }
 
-    // Item indexes of the screen.
-    int previousItem() const { return ports + 1; }
-    int nextItem() const { return ports + 2; }
-    int applyItem() const { return ports + 3; }
-    int exitItem() const { return ports + 4; }
-
     // The screen cell of port p's value.
     static int cellRow(int port) { return 10 + 3 * ((port - 1) / 8); }
     static int cellCol(int port) { return 2 + 10 * ((port - 1) % 8); }

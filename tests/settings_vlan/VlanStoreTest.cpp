@@ -1,8 +1,6 @@
 // The VLAN store: the presence probe, the VLAN EEPROM and the VLAN file,
 // loading the table onto the VLAN Mapping screen, and the file replacement
 // that never leaves a half-written store.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "VlanRig.h"
+#include "VlanScreen.h"
 
 namespace morvale::testing {
 namespace {
@@ -90,9 +88,9 @@ std::vector<LoadCase> loadCases() {
 TEST(VlanStoreLoad, FillsTheTableAndShowsVlanOne) {
     for (const LoadCase& c : loadCases()) {
         SCOPED_TRACE(c.name);
-        SwitchSpec spec(c.ports, !c.file.has_value(), {}, false, c.eepromEntries);
-        VlanRig r(spec, c.file ? &*c.file : nullptr);
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(c.file ? vlanSwitch(c.ports).vlanFile(*c.file)
+                               : vlanSwitch(c.ports).vlanEeprom(true).storedVlans(c.eepromEntries));
+        ASSERT_TRUE(r.start());
         r.run("");  // enter the screen: refresh, load, draw
 
         EXPECT_EQ(loadedRows(r.store()), c.rows);
@@ -108,8 +106,8 @@ TEST(VlanStoreLoad, FillsTheTableAndShowsVlanOne) {
 }
 
 TEST(VlanStoreLoad, NoFileMeansNoVlan) {
-    VlanRig r(SwitchSpec(16));
-    ASSERT_TRUE(r.started);
+    VlanScreenRig r(vlanSwitch(16));
+    ASSERT_TRUE(r.start());
     r.store().VlanTable[3][2] = 1;  // stale rows are cleared by every load
     r.store().loadVlanTable();
     EXPECT_TRUE(loadedRows(r.store()).empty());
@@ -117,15 +115,16 @@ TEST(VlanStoreLoad, NoFileMeansNoVlan) {
 }
 
 TEST(VlanStoreLoad, EntriesBehindTheFirstEmptyOneAreNeverRead) {
-    VlanRig r(SwitchSpec(24, true, {}, false, {portSet({1, 2}), portSet({3, 4}), 0, portSet({5, 6})}));
-    ASSERT_TRUE(r.started);
-    r.rig.sim.setTracing(true);
+    VlanScreenRig r(
+        vlanSwitch(24).vlanEeprom(true).storedVlans({portSet({1, 2}), portSet({3, 4}), 0, portSet({5, 6})}));
+    ASSERT_TRUE(r.start());
+    r.sim.setTracing(true);
     std::array<PortMask, 32> entries{};
     r.store().readVlanStore(entries);
     EXPECT_EQ(entries[0], portSet({1, 2}));
     EXPECT_EQ(entries[1], portSet({3, 4}));
     EXPECT_EQ(entries[2], 0u);
-    const auto addresses = addressesSentTo(r.rig.sim.trace(3), 0xA6);
+    const auto addresses = r.trace(3).addressesSent();
     for (uint8_t a : addresses) EXPECT_TRUE(a < 12 || a == 0xAA) << int(a);
     EXPECT_NE(std::find(addresses.begin(), addresses.end(), 11), addresses.end());
 }
@@ -141,19 +140,18 @@ TEST(VlanStoreProbe, AnswersOnlyWhenTheTestByteSticks) {
     } cases[] = {{"fitted", true, 1, 2}, {"absent", false, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimState state = buildSwitch(SwitchSpec(8, c.fitted));
-        if (c.fitted) (*state.buses[3])[0xAA] = 0x3C;
-        TempDir dir;
-        Rig rig(std::move(state));
+        SwitchSetup setup = vlanSwitch(8).vlanEeprom(c.fitted);
+        if (c.fitted) setup.set(3, 0xAA, 0x3C);
+        Rig rig(setup);
         ASSERT_TRUE(rig.start());
         rig.sim.setTracing(true);
         EXPECT_EQ(rig.app.vlanStore.probeVlanEeprom(), c.result);
         EXPECT_EQ(rig.app.link.port.currentBus(), 3);
         if (c.fitted) {
-            EXPECT_EQ(addressesWritten(rig.sim.trace(3), 0xA6), std::vector<uint8_t>(c.testByteWrites, 0xAA));
+            EXPECT_EQ(rig.trace(3).addressesWritten(), std::vector<uint8_t>(c.testByteWrites, 0xAA));
             EXPECT_EQ(rig.chip(3)[0xAA], 0x3C);
         } else {
-            EXPECT_EQ(writesToAbsentDevice(rig.sim.trace(3), 0xA6), static_cast<int>(c.testByteWrites));
+            EXPECT_EQ(rig.trace(3).refusedWrites(), c.testByteWrites);
         }
     }
 }
@@ -161,10 +159,9 @@ TEST(VlanStoreProbe, AnswersOnlyWhenTheTestByteSticks) {
 // ------------------------------------------------------------ writing
 
 TEST(VlanStoreWrite, EepromRowsGoToTheFirstAddressesOnly) {
-    SimState state = buildSwitch(SwitchSpec(24, true));
-    for (unsigned a = 0; a < 64; ++a) (*state.buses[3])[a] = 0xEE;
-    TempDir dir;
-    Rig rig(std::move(state));
+    SwitchSetup setup = vlanSwitch(24).vlanEeprom(true);
+    for (unsigned a = 0; a < 64; ++a) setup.set(3, a, 0xEE);
+    Rig rig(setup);
     ASSERT_TRUE(rig.start());
     VlanStore& store = rig.app.vlanStore;
     VlanRows table{};
@@ -182,7 +179,7 @@ TEST(VlanStoreWrite, EepromRowsGoToTheFirstAddressesOnly) {
     for (unsigned a = 12; a < 64; ++a) EXPECT_EQ(eeprom[a], 0xEE) << a;
     std::vector<uint8_t> writes = {0xAA, 0xAA};
     for (uint8_t a = 0; a < 12; ++a) writes.push_back(a);
-    EXPECT_EQ(addressesWritten(rig.sim.trace(3), 0xA6), writes);
+    EXPECT_EQ(rig.trace(3).addressesWritten(), writes);
 
     // Clearing writes zeros to all 64 bytes; the rows then stand alone.
     EXPECT_TRUE(store.writeVlanStore(nullptr, -1));
@@ -194,13 +191,13 @@ TEST(VlanStoreWrite, EepromRowsGoToTheFirstAddressesOnly) {
 }
 
 TEST(VlanStoreWrite, FileLinesAreThirtyTwoDigitsAndCrLf) {
-    VlanRig r(SwitchSpec(8));
-    ASSERT_TRUE(r.started);
+    VlanScreenRig r(vlanSwitch(8));
+    ASSERT_TRUE(r.start());
     VlanRows table{};
     table[0][0] = table[0][1] = 1;
     table[1][2] = table[1][7] = 1;
     EXPECT_TRUE(r.store().writeVlanStore(&table, 1));
-    EXPECT_EQ(fileText(VlanFileName), std::string("11") + std::string(30, '0') + "\r\n" + "00100001" +
+    EXPECT_EQ(fileContents(VlanFileName), std::string("11") + std::string(30, '0') + "\r\n" + "00100001" +
                                           std::string(24, '0') + "\r\n");
     // Only the store file is left in the directory.
     int files = 0;
@@ -214,9 +211,9 @@ TEST(VlanStoreWrite, FileLinesAreThirtyTwoDigitsAndCrLf) {
 }
 
 TEST(VlanStoreWrite, ClearingTheFileLeavesItEmpty) {
-    const std::string old = fileLines({portSet({1, 2}), portSet({3, 4})});
-    VlanRig r(SwitchSpec(8), &old);
-    ASSERT_TRUE(r.started);
+    const std::string old = vlanFileLines({portSet({1, 2}), portSet({3, 4})});
+    VlanScreenRig r(vlanSwitch(8).vlanFile(old));
+    ASSERT_TRUE(r.start());
     EXPECT_EQ(loadedRows(r.store()).size(), 2u);
     EXPECT_TRUE(r.store().writeVlanStore(nullptr, -1));
     ASSERT_TRUE(std::filesystem::exists(VlanFileName));
@@ -227,70 +224,40 @@ TEST(VlanStoreWrite, ClearingTheFileLeavesItEmpty) {
 }
 
 TEST(VlanStoreWrite, ReplacingTheFileKeepsItsPermissions) {
-    const std::string old = fileLines({portSet({1, 2})});
-    VlanRig r(SwitchSpec(8), &old);
-    ASSERT_TRUE(r.started);
+    const std::string old = vlanFileLines({portSet({1, 2})});
+    VlanScreenRig r(vlanSwitch(8).vlanFile(old));
+    ASSERT_TRUE(r.start());
     ASSERT_EQ(::chmod(VlanFileName, 0640), 0);
     VlanRows table{};
     table[0][4] = table[0][5] = 1;
     EXPECT_TRUE(r.store().writeVlanStore(&table, 0));
-    EXPECT_EQ(fileText(VlanFileName), fileLine(portSet({5, 6})));
+    EXPECT_EQ(fileContents(VlanFileName), vlanFileLine(portSet({5, 6})));
     struct stat st {};
     ASSERT_EQ(::stat(VlanFileName, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-// Limits the size of files this process writes (a full disk for the store);
-// SIGXFSZ is ignored meanwhile so the write fails instead of ending the test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
-    }
-
-private:
-    rlimit old_{};
-    struct sigaction oldAction_ {};
-};
-
-std::vector<std::string> directoryNames(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(VlanStoreWrite, AFileThatCannotBeWrittenLeavesTheOldStore) {
-    const std::string old = fileLines({portSet({1, 2}), portSet({3, 4})});
+    const std::string old = vlanFileLines({portSet({1, 2}), portSet({3, 4})});
     struct FaultCase {
         const char* name;
-        std::function<void(VlanRig&)> arrange;
+        std::function<void(VlanScreenRig&)> arrange;
         std::vector<std::string> namesAfter;  // the directory's entries afterwards
     };
     const FaultCase cases[] = {
-        {"disk full", [](VlanRig&) {}, {VlanFileName}},
-        {"store name taken by a directory", [](VlanRig&) {
+        {"disk full", [](VlanScreenRig&) {}, {VlanFileName}},
+        {"store name taken by a directory", [](VlanScreenRig&) {
              std::filesystem::remove(VlanFileName);
              std::filesystem::create_directory(VlanFileName);
              std::ofstream(std::string(VlanFileName) + "/keep") << "x";
          }, {VlanFileName}},
-        {"directory missing", [](VlanRig& r) { r.store().directory = (r.dir.path() / "missing").string(); },
+        {"directory missing", [](VlanScreenRig& r) { r.store().directory = (r.dir.path() / "missing").string(); },
          {VlanFileName}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        VlanRig r(SwitchSpec(8), &old);
-        ASSERT_TRUE(r.started);
+        VlanScreenRig r(vlanSwitch(8).vlanFile(old));
+        ASSERT_TRUE(r.start());
         c.arrange(r);
         VlanRows table{};
         for (int i = 0; i < 8; ++i) table[0][i] = table[1][i] = table[2][i] = 1;
@@ -301,11 +268,11 @@ TEST(VlanStoreWrite, AFileThatCannotBeWrittenLeavesTheOldStore) {
             written = r.store().writeVlanStore(&table, 2);
         }
         EXPECT_FALSE(written);
-        EXPECT_EQ(directoryNames(r.dir.path()), c.namesAfter);
+        EXPECT_EQ(namesIn(r.dir.path()), c.namesAfter);
         if (std::filesystem::is_regular_file(VlanFileName)) {
-            EXPECT_EQ(fileText(VlanFileName), old);
+            EXPECT_EQ(fileContents(VlanFileName), old);
         } else {
-            EXPECT_EQ(directoryNames(VlanFileName), std::vector<std::string>{"keep"});
+            EXPECT_EQ(namesIn(VlanFileName), std::vector<std::string>{"keep"});
         }
         // Clearing fails the same way.
         EXPECT_TRUE(r.store().writeVlanStore(nullptr, -1) == (std::string(c.name) == "disk full"));
@@ -313,9 +280,9 @@ TEST(VlanStoreWrite, AFileThatCannotBeWrittenLeavesTheOldStore) {
 }
 
 TEST(VlanStoreWrite, AReadOnlyDirectoryLeavesTheOldStore) {
-    const std::string old = fileLines({portSet({1, 2})});
-    VlanRig r(SwitchSpec(8), &old);
-    ASSERT_TRUE(r.started);
+    const std::string old = vlanFileLines({portSet({1, 2})});
+    VlanScreenRig r(vlanSwitch(8).vlanFile(old));
+    ASSERT_TRUE(r.start());
     ASSERT_EQ(::chmod(r.dir.path().c_str(), 0555), 0);
     if (::access(r.dir.path().c_str(), W_OK) == 0) {
         ::chmod(r.dir.path().c_str(), 0755);
@@ -326,18 +293,18 @@ TEST(VlanStoreWrite, AReadOnlyDirectoryLeavesTheOldStore) {
     EXPECT_FALSE(r.store().writeVlanStore(&table, 0));
     EXPECT_FALSE(r.store().writeVlanStore(nullptr, -1));
     ::chmod(r.dir.path().c_str(), 0755);
-    EXPECT_EQ(fileText(VlanFileName), old);
-    EXPECT_EQ(directoryNames(r.dir.path()), std::vector<std::string>{VlanFileName});
+    EXPECT_EQ(fileContents(VlanFileName), old);
+    EXPECT_EQ(namesIn(r.dir.path()), std::vector<std::string>{VlanFileName});
 }
 
 TEST(VlanStoreWrite, EepromWritesReportSuccess) {
-    VlanRig r(SwitchSpec(8, true));
-    ASSERT_TRUE(r.started);
+    VlanScreenRig r(vlanSwitch(8).vlanEeprom(true));
+    ASSERT_TRUE(r.start());
     r.store().directory = (r.dir.path() / "missing").string();  // the file is not involved
     VlanRows table{};
     table[0][0] = table[0][1] = 1;
     EXPECT_TRUE(r.store().writeVlanStore(&table, 0));
-    EXPECT_EQ(r.eepromEntries()[0], portSet({1, 2}));
+    EXPECT_EQ(r.vlanEepromEntries()[0], portSet({1, 2}));
     EXPECT_FALSE(std::filesystem::exists(VlanFileName));
 }
 

@@ -122,7 +122,8 @@ TEST(SimSwitchLines, ReadsAreRefusedWhileBusyAndSeeAReleasedLine) {
     bench.link.port.selectBus(1);
     bench.sim.setTracing(true);
     EXPECT_EQ(bench.link.bus.eepromReadByte(EepromAddress{0x5D}), 0xFF);
-    EXPECT_EQ(describeEvents(bench.sim.trace(1)), describeEvents({Start, Sent(0xA2, false), Start, Sent(0xA3, false), Stop}));
+    EXPECT_EQ(describeEvents(bench.sim.trace(1)),
+              describeEvents({Start, Sent(0xA2, false), Start, Sent(0xA3, false), Stop}));
 }
 
 TEST(SimSwitchLines, StuckBusyDeviceWorksUntilItsFirstWriteAndNeverAfter) {
@@ -208,7 +209,8 @@ TEST(SimSwitchLines, DeviceAnswersOnlyItsOwnAddress) {
     bench.link.bus.sendByte(0xA2);
     EXPECT_EQ(bench.link.bus.readAckBit(), 1);
     bench.link.bus.sendStop();
-    EXPECT_EQ(describeEvents(bench.sim.trace(1)), describeEvents({Start, Sent(0xA0, false), Stop, Start, Sent(0xA2, true), Stop}));
+    EXPECT_EQ(describeEvents(bench.sim.trace(1)),
+              describeEvents({Start, Sent(0xA0, false), Stop, Start, Sent(0xA2, true), Stop}));
 }
 
 TEST(SimSwitchLines, PlainReadUsesTheAddressCounterWhichAdvancesPerByte) {
@@ -565,7 +567,8 @@ TEST(SimSwitchReferee, CountsLineSequencesARealSwitchCouldMisread) {
              b.link.bus.eepromWriteByte(EepromAddress{0xF8}, 0x55);
          },
          0},
-        {"traffic on a switch held since before the run", true, [](LinkBench& b) { b.link.bus.eepromReadByte(EepromAddress{0xF8}); }, 0},
+        {"traffic on a switch held since before the run", true,
+         [](LinkBench& b) { b.link.bus.eepromReadByte(EepromAddress{0xF8}); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

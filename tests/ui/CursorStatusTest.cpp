@@ -8,7 +8,8 @@ namespace {
 
 // An engine fitted to a unit of `ports` ports by the model set-up.
 struct ModelRig : EngineRig {
-    ModelRig(int ports, bool fullDuplex) : EngineRig(SwitchSetup(ports).fullDuplex(fullDuplex).state(), uint8_t(ports / 8 - 1)) {
+    ModelRig(int ports, bool fullDuplex)
+        : EngineRig(SwitchSetup(ports).fullDuplex(fullDuplex).state(), uint8_t(ports / 8 - 1)) {
         setupForModel(engine, maxVlans);
     }
     uint8_t maxVlans = 0;
