@@ -21,8 +21,8 @@ using Eeproms = std::array<std::optional<Eeprom>, 4>;
 // The utility on a switch that notes, for every bus event it decodes, the
 // register access that completed it, and raises signals at chosen accesses.
 // Struck or not, the operations keep the line timing.
-struct MidRig : Rig {
-    explicit MidRig(SimState state) : Rig(std::move(state)), base_(sim.state().portBase) {
+struct WatchedRig : Rig {
+    explicit WatchedRig(SimState state) : Rig(std::move(state)), base_(sim.state().portBase) {
         port.afterAccess = [this](uint16_t address) { after(address); };
     }
     Eeproms eeproms() const { return sim.state().buses; }
@@ -55,9 +55,9 @@ SwitchSetup sixteenPorts(std::initializer_list<std::pair<unsigned, uint8_t>> byt
 // the operation itself.
 struct Operation {
     const char* name;
-    std::function<SimState()> fixture;
+    std::function<SimState()> switchState;
     bool afterStartUp;  // false: the operation is the start-up (the probe's cable test)
-    std::function<void(MidRig&)> act;
+    std::function<void(WatchedRig&)> act;
     const char* okMessage;    // shown on success; null where none is
     const char* failMessage;  // shown on failure
 };
@@ -67,37 +67,34 @@ const std::vector<Operation>& operations() {
         // Aging off on a switch whose aging bytes then read 0x00: a bus
         // that reads zeros agrees with the APPLY's own read-back.
         {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}).state(); }, true,
-         [](MidRig& r) { r.run(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
+         [](WatchedRig& r) { r.run(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
         {"Static MAC Address APPLY", [] { return sixteenPorts().state(); }, true,
-         [](MidRig& r) {
-             const std::string up{'\0', 72};
-             r.run(r.app.catalogue.staticMac, "3\ra" + std::string{'\0', 77} + "1122334455\r" + up + "\b\r\x1b");
-         },
+         [](WatchedRig& r) { r.run(r.app.catalogue.staticMac, "3\ra" + Right + "1122334455\r" + Up + "\b\r\x1b"); },
          "OK !", "Apply data fail !"},
         {"Port Configuration APPLY", [] { return sixteenPorts().state(); }, true,
-         [](MidRig& r) {
+         [](WatchedRig& r) {
              Screen& screen = r.app.catalogue.portConfig;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         {"Trunk Port Assignment APPLY", [] { return sixteenPorts().state(); }, true,
-         [](MidRig& r) {
+         [](WatchedRig& r) {
              Screen& screen = r.app.catalogue.trunkPorts;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         // A VLAN of ports 1 and 2: the masks, then the VLAN store.
         {"VLAN Mapping APPLY", [] { return sixteenPorts().state(); }, true,
-         [](MidRig& r) { r.run(r.app.catalogue.vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
+         [](WatchedRig& r) { r.run(r.app.catalogue.vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
          "Apply data fail !"},
         {"Factory Reset",
          [] {  // and a stored VLAN: bytes 0 to 3 of the VLAN EEPROM 0x03
              return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}}).storedVlans({0x03030303}).state();
          },
-         true, [](MidRig& r) { r.run(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
+         true, [](WatchedRig& r) { r.run(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
          "Factory reset fail !"},
         {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}).state(); }, false,
-         [](MidRig& r) { r.app.startLink(0x378, nullptr); }, nullptr, "Error : parallel port fail !"},
+         [](WatchedRig& r) { r.app.startLink(0x378, nullptr); }, nullptr, "Error : parallel port fail !"},
     };
     return all;
 }
@@ -105,15 +102,15 @@ const std::vector<Operation>& operations() {
 // The operation run without a fault: where it starts and ends in register
 // accesses, where the STOP of its last write to a switch chip falls, and
 // what every EEPROM holds before and after.
-struct Profile {
+struct CleanRun {
     uint64_t start = 0, lastWrite = 0, end = 0;
     Eeproms before, after;
 };
 
-Profile profile(const Operation& op) {
-    MidRig r(op.fixture());
+CleanRun cleanRun(const Operation& op) {
+    WatchedRig r(op.switchState());
     r.sim.setTracing(true);
-    Profile p;
+    CleanRun p;
     p.before = r.eeproms();
     if (op.afterStartUp) {
         EXPECT_TRUE(r.start());
@@ -162,15 +159,15 @@ TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
     for (const Operation& op : operations()) {
         if (!op.okMessage) continue;
         SCOPED_TRACE(op.name);
-        const Profile p = profile(op);
+        const CleanRun p = cleanRun(op);
         for (const Fault& fault : faults) {
             SCOPED_TRACE(fault.name);
             for (uint64_t at : spread(p.start, p.end, 16, {p.lastWrite - 1, p.lastWrite})) {
                 SCOPED_TRACE("fault after access " + std::to_string(at) + " (operation " + std::to_string(p.start) +
                              " to " + std::to_string(p.end) + ", last write " + std::to_string(p.lastWrite) + ")");
-                SimState state = op.fixture();
+                SimState state = op.switchState();
                 state.*fault.point = at;
-                MidRig r(std::move(state));
+                WatchedRig r(std::move(state));
                 EXPECT_TRUE(r.start());
                 op.act(r);
                 const bool ok = shown(r.console, op.okMessage);
@@ -215,12 +212,12 @@ TEST(MidOperation, SignalsWaitForTheEndOfTheSequence) {
     HandlersInstalled handlers;
     for (const Operation& op : operations()) {
         SCOPED_TRACE(op.name);
-        const Profile p = profile(op);
+        const CleanRun p = cleanRun(op);
         for (uint64_t at : spread(p.start + 1, p.lastWrite, 6, {p.lastWrite - 1})) {
             SCOPED_TRACE("SIGTERM at access " + std::to_string(at) + ", SIGINT 400 later (operation " +
                          std::to_string(p.start) + " to " + std::to_string(p.end) + ", last write " +
                          std::to_string(p.lastWrite) + ")");
-            MidRig r(op.fixture());
+            WatchedRig r(op.switchState());
             if (op.afterStartUp) {
                 EXPECT_TRUE(r.start());
             }

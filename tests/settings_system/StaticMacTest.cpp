@@ -10,14 +10,14 @@ namespace {
 constexpr int ApplyItem = 40, ExitItem = 41;
 
 // A row as typed: the two port places and the 17 address places.
-struct Row {
+struct TypedRow {
     int entry;
     std::string port;
     std::string mac;
 };
 
 // An entry as the EEPROM should hold it.
-struct Stored {
+struct StoredEntry {
     uint8_t port;         // 0-based
     uint8_t destination;  // the port, or 32 + trunk group
     std::array<uint8_t, 6> mac;
@@ -43,7 +43,7 @@ const std::string NoMac = "[  :  :  :  :  :  ]";
 // Shows the screen and selects APPLY (Up from the first row to EXIT, then
 // back one), then puts `rows` into the fields (every other field blank), as a
 // user would leave them.
-void enterRows(Rig& s, const std::vector<Row>& rows) {
+void enterRows(Rig& s, const std::vector<TypedRow>& rows) {
     if (s.screens().staticMac.currentItem != 0) {  // leave an earlier visit first
         s.console.pushKeys(Esc);
         s.run(s.screens().staticMac);
@@ -56,7 +56,7 @@ void enterRows(Rig& s, const std::vector<Row>& rows) {
         screen.items[2 * e].value.text = NoPort;
         screen.items[2 * e + 1].value.text = NoMac;
     }
-    for (const Row& r : rows) {
+    for (const TypedRow& r : rows) {
         screen.items[2 * r.entry].value.text = "[" + r.port + "]";
         screen.items[2 * r.entry + 1].value.text = "[" + r.mac + "]";
     }
@@ -65,7 +65,7 @@ void enterRows(Rig& s, const std::vector<Row>& rows) {
 void apply(Rig& s) { s.app.staticMac.applyStaticMac(s.screens().staticMac, nullptr); }
 
 // Every chip holds `stored` as its table, with its end marker and a valid checksum.
-void expectTable(Rig& s, const std::vector<Stored>& stored) {
+void expectTable(Rig& s, const std::vector<StoredEntry>& stored) {
     const uint8_t marker = static_cast<uint8_t>(0x5F + 8 * stored.size());
     for (int chip = 0; chip < s.chips(); ++chip) {
         SCOPED_TRACE("chip " + std::to_string(chip));
@@ -86,7 +86,7 @@ void expectTable(Rig& s, const std::vector<Stored>& stored) {
 }
 
 // The next visit shows `stored` packed from the top and empty rows after it.
-void expectShownAfterRefresh(Rig& s, const std::vector<Stored>& stored) {
+void expectShownAfterRefresh(Rig& s, const std::vector<StoredEntry>& stored) {
     s.run(s.screens().staticMac);
     for (int e = 0; e < 20; ++e) {
         SCOPED_TRACE("row " + std::to_string(e));
@@ -110,12 +110,12 @@ TEST(StaticMacApply, PacksValidRowsIntoEveryChip) {
         const char* name;
         int ports;
         std::vector<int> trunks;  // trunk groups, 0-based
-        std::vector<Row> rows;
-        std::vector<Stored> stored;
+        std::vector<TypedRow> rows;
+        std::vector<StoredEntry> stored;
         bool warning;
     };
-    std::vector<Row> twenty;
-    std::vector<Stored> twentyStored;
+    std::vector<TypedRow> twenty;
+    std::vector<StoredEntry> twentyStored;
     for (int e = 0; e < 20; ++e) {
         char port[4];
         std::snprintf(port, sizeof port, "%2d", e + 3);
@@ -199,7 +199,7 @@ TEST(StaticMacApply, PackedRowsAreRedrawnAtOnce) {
 TEST(StaticMacApply, TwoEntriesAfterFive) {
     Rig s(SwitchSetup(24));
     ASSERT_TRUE(s.start());
-    std::vector<Row> five;
+    std::vector<TypedRow> five;
     for (int e = 0; e < 5; ++e) five.push_back({e, " " + std::to_string(e + 1), macTyped(uint8_t(0x10 + e))});
     enterRows(s, five);
     apply(s);
@@ -220,21 +220,21 @@ TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
         const char* name;
         int ports;
         std::vector<int> trunks;  // trunk groups, 0-based
-        std::vector<std::vector<Row>> applies;  // one APPLY each, in turn
-        std::vector<Stored> slots;              // all 20 slots after the last
+        std::vector<std::vector<TypedRow>> applies;  // one APPLY each, in turn
+        std::vector<StoredEntry> slots;              // all 20 slots after the last
         int count;
     };
-    const Stored zero{0, 32, {}};  // an untouched slot: port 0, ports 1 to 4 trunked
-    const std::vector<Row> five = {{0, " 1", macTyped(0x0A)}, {1, " 6", macTyped(0x0B)}, {2, "11", macTyped(0x0C)},
+    const StoredEntry zero{0, 32, {}};  // an untouched slot: port 0, ports 1 to 4 trunked
+    const std::vector<TypedRow> five = {{0, " 1", macTyped(0x0A)}, {1, " 6", macTyped(0x0B)}, {2, "11", macTyped(0x0C)},
                                    {3, "16", macTyped(0x0D)}, {4, "21", macTyped(0x0E)}, {5, "33", macTyped(0x0F)}};
-    std::vector<Stored> afterFive = {{0, 32, macOf(0x0A)}, {5, 5, macOf(0x0B)},   {10, 10, macOf(0x0C)},
+    std::vector<StoredEntry> afterFive = {{0, 32, macOf(0x0A)}, {5, 5, macOf(0x0B)},   {10, 10, macOf(0x0C)},
                                      {15, 15, macOf(0x0D)}, {20, 37, macOf(0x0E)}, {0, 32, {}}};
     afterFive.resize(20, zero);
-    std::vector<Stored> afterTwo = afterFive;
+    std::vector<StoredEntry> afterTwo = afterFive;
     afterTwo[0] = {1, 32, macOf(0x1A)};
     afterTwo[1] = {2, 32, macOf(0x0B)};  // 99 is 3 in five bits: index 2; the address of the earlier entry
-    std::vector<Stored> eightPorts = {{7, 7, macOf(0x01)}, {7, 7, {}}};  // 40 is 8 in five bits: index 7
-    eightPorts.resize(20, Stored{0, 0, {}});
+    std::vector<StoredEntry> eightPorts = {{7, 7, macOf(0x01)}, {7, 7, {}}};  // 40 is 8 in five bits: index 7
+    eightPorts.resize(20, StoredEntry{0, 0, {}});
     const std::vector<Case> cases = {
         {"a dropped 33 after five entries", 24, trunks, {five}, afterFive, 5},
         {"then 2 kept, 40 and 99 dropped", 24, trunks,
@@ -246,7 +246,7 @@ TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
         SCOPED_TRACE(c.name);
         Rig s(SwitchSetup(c.ports).trunks(c.trunks));
         ASSERT_TRUE(s.start());
-        for (const std::vector<Row>& rows : c.applies) {
+        for (const std::vector<TypedRow>& rows : c.applies) {
             enterRows(s, rows);
             apply(s);
         }
@@ -258,7 +258,7 @@ TEST(StaticMacApply, SlotsPastTheCountKeepTheirPortsInRange) {
             for (int e = 0; e < 20; ++e) {
                 SCOPED_TRACE("slot " + std::to_string(e));
                 const unsigned at = 0x60 + 8 * unsigned(e);
-                const Stored& want = c.slots[size_t(e)];
+                const StoredEntry& want = c.slots[size_t(e)];
                 EXPECT_EQ(eeprom[at], want.port);
                 EXPECT_EQ(eeprom[at + 1], want.destination);
                 for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(eeprom[at + 2 + k], want.mac[k]) << "octet " << k;
@@ -303,7 +303,7 @@ TEST(StaticMacApply, ProtectedBytesFail) {
         if (c.badChecksum) (*state.buses[c.protect.bus])[0x5E] ^= 0x5A;
         Rig s(std::move(state));
         ASSERT_TRUE(s.start());
-        std::vector<Row> rows;
+        std::vector<TypedRow> rows;
         for (int e = 0; e < c.rows; ++e) rows.push_back({e, " 9", macTyped(uint8_t(e + 1), 0x0C)});
         enterRows(s, rows);
         const uint64_t before = s.clock.nowMs();

@@ -30,8 +30,8 @@ std::string modelName(const Expected& m) {
 }
 
 // The engine with recording callbacks on the built buttons, then fitted.
-struct SetupRig : EngineRig {
-    explicit SetupRig(const Expected& m)
+struct FittedEngineRig : EngineRig {
+    explicit FittedEngineRig(const Expected& m)
         : EngineRig(SwitchSetup(m.ports).fullDuplex(m.fullDuplex).state(), uint8_t(m.ports / 8 - 1)) {
         for (int i : {33, 34, 35}) record(catalogue.vlanMapping, i, vlanCalls);
         record(catalogue.trunkPorts, 8, trunkCalls);
@@ -82,7 +82,7 @@ void expectButtons(Screen& screen, const std::vector<Button>& buttons, std::vect
 TEST(ModelSetup, FitsCountsLimitsAndButtonsToTheUnit) {
     for (const Expected& m : models()) {
         SCOPED_TRACE(modelName(m));
-        SetupRig r(m);
+        FittedEngineRig r(m);
         ScreenCatalogue& c = r.catalogue;
         EXPECT_EQ(c.vlanMapping.items[0].label.text, m.vlanLabel);
         EXPECT_EQ(r.maxVlans, m.maxVlans);
@@ -126,7 +126,7 @@ TEST(ModelSetup, FitsCountsLimitsAndButtonsToTheUnit) {
 TEST(ModelSetup, FittedScreensShowOnlyThePortsThatExist) {
     for (const Expected& m : models()) {
         SCOPED_TRACE(modelName(m));
-        SetupRig r(m);
+        FittedEngineRig r(m);
         r.run(r.catalogue.vlanMapping);
         const int rows = m.ports / 8;
         for (int g = 0; g < 4; ++g) {
@@ -152,7 +152,7 @@ TEST(ModelSetup, FittedScreensShowOnlyThePortsThatExist) {
 }
 
 TEST(ModelSetup, EightPortsWithoutFullDuplexEndsWithApplyAndExit) {
-    SetupRig r(models()[1]);
+    FittedEngineRig r(models()[1]);
     Screen& s = r.catalogue.portConfig;
     EXPECT_EQ(s.items[18].value.text, "APPLY");
     EXPECT_EQ(s.items[19].value.text, "EXIT");
@@ -188,7 +188,7 @@ TEST(ModelSetup, HardwareVersionComesFromChipZerosDevice) {
 }
 
 TEST(ModelSetup, PortNumbersAboveTheUnitAreRefused) {
-    SetupRig r(models()[2]);  // 16 ports
+    FittedEngineRig r(models()[2]);  // 16 ports
     Screen& s = r.catalogue.staticMac;
     r.run(s, "17\r");
     EXPECT_EQ(r.console.statusMessages(), std::vector<std::string>{"Invalid value !"});
