@@ -10,6 +10,10 @@
 # again for all of them when the script ends, which then fails otherwise.
 # E2E_ROWS (default 25) is the height of the sessions start_morvale starts;
 # e2e_terminal TERM chooses the terminal type they have.
+#
+# Scripts wait for what the screen, the program's output or a file shows,
+# each wait with a deadline (wait_until and the wait_* helpers on it); no
+# script pauses for a fixed time.
 
 set -u
 
@@ -90,6 +94,20 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# ---------------------------------------------------------------- waiting
+
+# wait_until TIMEOUT COMMAND...: runs COMMAND until it succeeds; false once
+# TIMEOUT seconds have passed without. The one place the scripts pause:
+# briefly, between two polls.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+}
+
 # ---------------------------------------------------------------- reporting
 
 # fail MESSAGE: prints the message and the screen, ends the script.
@@ -134,21 +152,50 @@ note_simulated_switch() {
     [ -z "$E2E_SIM_FILE" ] || E2E_SIM_FILES+=("$E2E_SIM_FILE")
 }
 
+# The pane's shell stays (sleeping) after the program ends, so that what the
+# program wrote last can still be read.
+E2E_KEEP_PANE='exec sleep 100000'
+
 # start_morvale ARG...: starts morvale ARG... in $WORK in a fresh session of
-# exactly 80 x $E2E_ROWS; the exit status goes to $WORK/status. The pane's
-# shell stays (sleeping) after the program ends, so that what the program
-# wrote last can still be read.
-start_morvale() {
+# exactly 80 x $E2E_ROWS; the exit status goes to $WORK/status, the terminal
+# modes before and after the run to $WORK/stty.before and $WORK/stty.after.
+# E2E_PROGRAM and E2E_RUN_DIR, when set, name another program (an installed
+# copy) and another working directory.
+start_morvale() { e2e_start "" "$@"; }
+
+# start_morvale_held ARG...: as start_morvale, but the program starts only
+# once release_held runs (a debugger can attach to the waiting process,
+# $E2E_HELD_PID, which then becomes the program).
+start_morvale_held() { e2e_start held "$@"; }
+
+# release_held: lets the held program start. E2E_RELEASE is the same as a
+# shell command, for another process (a debugger) to run.
+release_held() { echo go > "$WORK/go"; }
+E2E_RELEASE="echo go > $(printf %q "$WORK/go")"
+
+e2e_start() {
+    local hold=$1
+    shift
     tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
     note_simulated_switch "$@"
     rm -f "$WORK/status" "$WORK/status.tmp"
     rm -f "$WORK/stty.before" "$WORK/stty.after"
-    local w
+    local w dir program cmd a
     w=$(printf %q "$WORK")
-    local cmd="cd $w && stty -g > $w/stty.before; $(printf %q "$MORVALE")"
-    local a
+    dir=$(printf %q "${E2E_RUN_DIR:-$WORK}")
+    program=$(printf %q "${E2E_PROGRAM:-$MORVALE}")
+    cmd="cd $dir && stty -g > $w/stty.before; "
+    if [ -n "$hold" ]; then
+        # The waiting shell reads the FIFO opened for reading and writing:
+        # it never blocks on the open, and a release written while a
+        # debugger holds it stopped stays in the FIFO until it reads.
+        rm -f "$WORK/held.pid" "$WORK/go"
+        mkfifo "$WORK/go" || fail "no FIFO for the held start"
+        cmd+="sh -c 'echo \$\$ > $w/held.pid; read go 0<> $w/go; exec \"\$0\" \"\$@\"' "
+    fi
+    cmd+=$program
     for a in "$@"; do cmd+=" $(printf %q "$a")"; done
-    cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; exec sleep 100000"
+    cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; $E2E_KEEP_PANE"
     tm new-session -d -x 80 -y "$E2E_ROWS" -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
     # Everything the program writes to the terminal also goes to pane.log, so
     # a brief status message is not missed when a poll comes late (a loaded
@@ -159,6 +206,26 @@ start_morvale() {
     local size
     size=$(tm display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
     [ "$size" = "80x$E2E_ROWS" ] || fail "pane is $size, not 80x$E2E_ROWS"
+    if [ -n "$hold" ]; then
+        wait_until 10 test -s "$WORK/held.pid" || fail "the held program did not start"
+        E2E_HELD_PID=$(cat "$WORK/held.pid")
+    fi
+}
+
+# run_aside ARG...: runs morvale ARG... in $WORK to its end on a terminal of
+# its own (a second session) while the first one stays; its standard error
+# goes to $WORK/aside.err. Prints its exit status.
+run_aside() {
+    rm -f "$WORK/aside.status" "$WORK/aside.tmp" "$WORK/aside.err"
+    local w cmd a
+    w=$(printf %q "$WORK")
+    cmd="cd $w && $(printf %q "$MORVALE")"
+    for a in "$@"; do cmd+=" $(printf %q "$a")"; done
+    cmd+=" 2>$w/aside.err; echo \$? > $w/aside.tmp; mv $w/aside.tmp $w/aside.status; $E2E_KEEP_PANE"
+    tm new-session -d -x 80 -y 25 -s aside "$cmd" || fail "tmux could not start the second program"
+    wait_until 10 test -s "$WORK/aside.status" || fail "the second program did not end"
+    tm kill-session -t aside >/dev/null 2>&1
+    cat "$WORK/aside.status"
 }
 
 # assert_terminal_restored: after the program ended, the terminal modes are
@@ -211,12 +278,11 @@ assert_at() {
     pass "row $1 column $2 shows '$3'"
 }
 
-# assert_row_blank N: row N holds only spaces.
-assert_row_blank() {
-    local row
-    row=$(screen_row "$1")
-    [[ "$row" =~ ^\ *$ ]] || fail "row $1 is not blank: '$row'"
-}
+# row_blank N: row N holds only spaces.
+row_blank() { [[ "$(screen_row "$1")" =~ ^\ *$ ]]; }
+
+# assert_row_blank N
+assert_row_blank() { row_blank "$1" || fail "row $1 is not blank: '$(screen_row "$1")'"; }
 
 # assert_screen_lacks TEXT
 assert_screen_lacks() {
@@ -224,37 +290,28 @@ assert_screen_lacks() {
     pass "screen does not show '$1'"
 }
 
+# screen_shows TEXT: the screen shows TEXT somewhere.
+screen_shows() { screen | grep -qF -- "$1"; }
+screen_lacks() { ! screen_shows "$1"; }
+# shows_at ROW COL TEXT: TEXT stands at ROW, COL.
+shows_at() { [ "$(text_at "$1" "$2" "${#3}")" = "$3" ]; }
+
 # wait_for TEXT [TIMEOUT]: polls the screen until TEXT appears.
 wait_for() {
-    local text=$1 timeout=${2:-10}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        screen | grep -qF -- "$text" && return 0
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$text'"
-        sleep 0.1
-    done
+    local timeout=${2:-10}
+    wait_until "$timeout" screen_shows "$1" || fail "timeout (${timeout}s) waiting for '$1'"
 }
 
 # wait_gone TEXT [TIMEOUT]: polls the screen until TEXT is no longer shown.
 wait_gone() {
-    local text=$1 timeout=${2:-10}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        screen | grep -qF -- "$text" || return 0
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$text' to go"
-        sleep 0.1
-    done
+    local timeout=${2:-10}
+    wait_until "$timeout" screen_lacks "$1" || fail "timeout (${timeout}s) waiting for '$1' to go"
 }
 
 # wait_at ROW COL TEXT [TIMEOUT]: polls until TEXT stands at ROW, COL.
 wait_at() {
     local timeout=${4:-10}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        [ "$(text_at "$1" "$2" "${#3}")" = "$3" ] && return 0
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$3' at row $1 column $2"
-        sleep 0.1
-    done
+    wait_until "$timeout" shows_at "$1" "$2" "$3" || fail "timeout (${timeout}s) waiting for '$3' at row $1 column $2"
 }
 
 # wait_exit [TIMEOUT]: waits for the program to end; prints its exit status.
@@ -262,11 +319,7 @@ wait_at() {
 # (the script's end fails on it too: this often runs in a subshell).
 wait_exit() {
     local timeout=${1:-15}
-    local deadline=$((SECONDS + timeout))
-    while [ ! -s "$WORK/status" ]; do
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the program to end"
-        sleep 0.1
-    done
+    wait_until "$timeout" test -s "$WORK/status" || fail "timeout (${timeout}s) waiting for the program to end"
     local problem
     problem=$(line_timing_problem "$E2E_SIM_FILE")
     [ -z "$problem" ] || echo "FAIL [$E2E_NAME]: $problem" >&2
@@ -280,14 +333,11 @@ wait_exit() {
 output_lines() {
     { tm capture-pane -p -J -t "$E2E_SESSION"; cat "$WORK/pane.log"; } | tr -d '\r' | sed 's/ *$//'
 }
+wrote_line() { output_lines | grep -qxF -- "$1"; }
 wait_output() {
     local timeout=${2:-10}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        output_lines | grep -qxF -- "$1" && { pass "the program wrote '$1'"; return 0; }
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the line '$1'"
-        sleep 0.1
-    done
+    wait_until "$timeout" wrote_line "$1" || fail "timeout (${timeout}s) waiting for the line '$1'"
+    pass "the program wrote '$1'"
 }
 
 # send KEY...: tmux key names (Up Down Left Right Tab BSpace Enter Escape
@@ -344,15 +394,19 @@ assert_highlighted() {
     pass "'$1' is the highlighted item"
 }
 
+# highlighted_is TEXT ROW COL: TEXT at ROW, COL is the one highlighted item.
+highlighted_is() { [ "$(highlighted_text)" = "$2 $3 $1" ]; }
+# highlight_includes TEXT ROW COL: TEXT at ROW, COL is highlighted, maybe among others.
+highlight_includes() { highlighted_text | grep -qxF -- "$2 $3 $1"; }
+# highlight_differs HIGHLIGHTED: the highlighted items are no longer those
+# highlighted_text printed as HIGHLIGHTED.
+highlight_differs() { [ "$(highlighted_text)" != "$1" ]; }
+
 # wait_highlighted TEXT ROW COL [TIMEOUT]
 wait_highlighted() {
     local timeout=${4:-10}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        [ "$(highlighted_text)" = "$2 $3 $1" ] && return 0
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
-        sleep 0.1
-    done
+    wait_until "$timeout" highlighted_is "$1" "$2" "$3" ||
+        fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
 }
 
 # wait_highlight_at TEXT ROW COL [TIMEOUT]: TEXT at ROW, COL is drawn in the
@@ -360,28 +414,30 @@ wait_highlighted() {
 # screen's selected button highlighted beneath it).
 wait_highlight_at() {
     local timeout=${4:-10}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        highlighted_text | grep -qxF -- "$2 $3 $1" && { pass "'$1' highlighted at $2,$3"; return 0; }
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
-        sleep 0.05
-    done
+    wait_until "$timeout" highlight_includes "$1" "$2" "$3" ||
+        fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
+    pass "'$1' highlighted at $2,$3"
+}
+
+# press KEY...: sends the keys and waits until the highlighted items change
+# (the selection moves, or the selected value changes).
+press() {
+    local cur
+    cur=$(highlighted_text)
+    send "$@"
+    wait_until 5 highlight_differs "$cur" || fail "$* does not change the selection from '$cur'"
 }
 
 # move_to TEXT ROW COL [KEY] [MAX]: presses KEY (default Tab) one at a time,
 # each time waiting for the selection to move, until TEXT at ROW, COL is the
 # highlighted item.
 move_to() {
-    local want="$2 $3 $1" key=${4:-Tab} max=${5:-60} n cur deadline
+    local want="$2 $3 $1" key=${4:-Tab} max=${5:-60} n cur
     for ((n = 0; n <= max; n++)); do
         cur=$(highlighted_text)
         [ "$cur" = "$want" ] && return 0
         send "$key"
-        deadline=$((SECONDS + 5))
-        while [ "$(highlighted_text)" = "$cur" ]; do
-            [ $SECONDS -ge "$deadline" ] && fail "$key does not move the selection from '$cur'"
-            sleep 0.05
-        done
+        wait_until 5 highlight_differs "$cur" || fail "$key does not move the selection from '$cur'"
     done
     fail "'$1' at $2,$3 not reached with $key (highlighted: '$(highlighted_text)')"
 }
@@ -398,34 +454,35 @@ leave_main_menu() {
 wait_status() {
     local text=$1 timeout=${2:-15}
     local col=$(( (80 - ${#1}) / 2 ))
-    local deadline=$((SECONDS + timeout)) got
-    while :; do
-        # One capture per poll: the status run's column and text together.
-        got=$(attribute_runs | awk -F'|' -v r="$(status_row)" '$1 == r && $4 == "7" && $5 == "1" {
-                if (c == "") c = $2; t = t $6 } END { print c "|" t }')
-        if [ "$got" = "$col|$text" ]; then
-            pass "status line shows '$text' at column $col"
-            return 0
-        fi
-        # Gone again before a late poll saw it: the terminal output still tells.
-        if output_since_key "$text"; then
-            pass "status line showed '$text' (seen in the terminal output)"
-            return 0
-        fi
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for status '$text' (row $(status_row) is '$(screen_row "$(status_row)")')"
-        sleep 0.05
-    done
+    wait_until "$timeout" status_seen "$text" "$col" ||
+        fail "timeout (${timeout}s) waiting for status '$text' (row $(status_row) is '$(screen_row "$(status_row)")')"
+    if [ "$E2E_STATUS_SEEN" = screen ]; then
+        pass "status line shows '$text' at column $col"
+    else
+        pass "status line showed '$text' (seen in the terminal output)"
+    fi
+}
+# status_seen TEXT COL: TEXT stands on the status row at COL in status
+# colours (E2E_STATUS_SEEN=screen), or has been written since the last key
+# (E2E_STATUS_SEEN=output: gone again before a late poll saw it).
+status_seen() {
+    local got
+    # One capture per poll: the status run's column and text together.
+    got=$(attribute_runs | awk -F'|' -v r="$(status_row)" '$1 == r && $4 == "7" && $5 == "1" {
+            if (c == "") c = $2; t = t $6 } END { print c "|" t }')
+    if [ "$got" = "$2|$1" ]; then
+        E2E_STATUS_SEEN=screen
+    elif output_since_key "$1"; then
+        E2E_STATUS_SEEN=output
+    else
+        return 1
+    fi
 }
 
 # wait_status_clear [TIMEOUT]: waits until row 25 is blank again.
 wait_status_clear() {
     local timeout=${1:-15}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        [[ "$(screen_row 25)" =~ ^\ *$ ]] && return 0
-        [ $SECONDS -ge "$deadline" ] && fail "timeout (${timeout}s) waiting for the status line to clear"
-        sleep 0.1
-    done
+    wait_until "$timeout" row_blank 25 || fail "timeout (${timeout}s) waiting for the status line to clear"
 }
 
 # The model title of row 1: "Ostrel NXS-08PP Fast Ethernet Switch - SCREEN",
@@ -449,6 +506,8 @@ sim_create() {  # FILE [OPTION...]
     "$MORVALE_SIM" create "$@" >"$WORK/sim-create.out" 2>&1 || fail "morvale-sim create $*: $(cat "$WORK/sim-create.out")"
 }
 sim_show() { "$MORVALE_SIM" show "$1"; }
+# show_value FILE KEY: the value of the line "KEY: value" of `morvale-sim show FILE`.
+show_value() { "$MORVALE_SIM" show "$1" | sed -n "s/^$2: //p" | head -n 1; }
 
 # show_line FILE PREFIX: the line of `morvale-sim show FILE` starting PREFIX.
 show_line() {

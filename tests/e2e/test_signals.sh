@@ -11,29 +11,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 command -v gdb >/dev/null || fail "gdb is needed to deliver a signal inside a byte write"
 cp "$(dirname "$MORVALE")/morvale.hlp" "$WORK/" 2>/dev/null || true
 
-# start_held ARG...: as start_morvale, but the program is started only once
-# the file $WORK/go exists, so that gdb can attach before its first write;
-# the process id (the same before and after the exec) goes to $WORK/pid.
-start_held() {
-    tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
-    note_simulated_switch "$@"
-    rm -f "$WORK/status" "$WORK/status.tmp" "$WORK/stty.before" "$WORK/stty.after" "$WORK/pid" "$WORK/go"
-    local w cmd a
-    w=$(printf %q "$WORK")
-    cmd="cd $w && stty -g > $w/stty.before; sh -c 'echo \$\$ > pid; while [ ! -e go ]; do sleep 0.05; done; exec \"\$0\" \"\$@\"' $(printf %q "$MORVALE")"
-    for a in "$@"; do cmd+=" $(printf %q "$a")"; done
-    cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; exec sleep 100000"
-    tm new-session -d -x 80 -y 25 -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
-    : > "$WORK/pane.log"
-    E2E_SENT_AT=0
-    tm pipe-pane -t "$E2E_SESSION" -o "cat >> $w/pane.log"
-    local deadline=$((SECONDS + 10))
-    until [ -s "$WORK/pid" ]; do
-        [ $SECONDS -ge "$deadline" ] && fail "the held program did not start"
-        sleep 0.05
-    done
-}
-
 # interrupt_write PID GDB-COMMAND...: attaches gdb to PID in the background.
 # The commands end with the program stopped at the start of the chosen
 # eepromWriteByte; gdb then goes on to the first byte that write sends (its
@@ -53,12 +30,9 @@ interrupt_write() {
     GDB_PID=$!
     # The first breakpoint is in place once gdb says so; until then the
     # program is stopped, and keys sent meanwhile wait in the terminal.
-    local deadline=$((SECONDS + 30))
-    until grep -q "^Breakpoint 1 " "$WORK/gdb.log" 2>/dev/null; do
-        [ $SECONDS -ge "$deadline" ] && { cat "$WORK/gdb.log" >&2; fail "gdb did not attach"; }
-        sleep 0.05
-    done
+    wait_until 30 gdb_has_breakpoint || { cat "$WORK/gdb.log" >&2; fail "gdb did not attach"; }
 }
+gdb_has_breakpoint() { grep -q "^Breakpoint 1 " "$WORK/gdb.log" 2>/dev/null; }
 
 # gdb_stopped_in FUNCTION: gdb's backtrace, taken inside the byte write,
 # runs through FUNCTION.
@@ -205,8 +179,8 @@ step "SIGTERM in the cable test's write of its scratch byte"
 SIM="$WORK/cable.sim"
 sim_create "$SIM"
 set_byte "$SIM" 0 f8 3c         # part of static MAC entry 20
-start_held --simulate="$SIM"
-interrupt_write "$(cat "$WORK/pid")" 'break morvale::TwoWireBus::eepromWriteByte' "shell touch $(printf %q "$WORK/go")" 'continue'
+start_morvale_held --simulate="$SIM"
+interrupt_write "$E2E_HELD_PID" 'break morvale::TwoWireBus::eepromWriteByte' "shell $E2E_RELEASE" 'continue'
 after_signal "$SIM"
 gdb_stopped_in cableTest
 grep -Eq '^#[0-9]+ .*eepromWriteByte .*value=(value@entry=)?85 ' "$WORK/gdb.log" && pass "the write was that of the test pattern 0x55" ||

@@ -4,25 +4,6 @@
 # cannot take it is refused before any screen.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# second_morvale ARG...: another morvale on a terminal of its own (a second
-# tmux session), its standard error in $WORK/second.err; prints its status.
-second_morvale() {
-    rm -f "$WORK/second.status" "$WORK/second.err"
-    local w cmd a
-    w=$(printf %q "$WORK")
-    cmd="cd $w && $(printf %q "$MORVALE")"
-    for a in "$@"; do cmd+=" $(printf %q "$a")"; done
-    cmd+=" 2>$w/second.err; echo \$? > $w/second.tmp; mv $w/second.tmp $w/second.status; exec sleep 100000"
-    tm new-session -d -x 80 -y 25 -s second "$cmd" || fail "tmux could not start the second program"
-    local deadline=$((SECONDS + 10))
-    while [ ! -s "$WORK/second.status" ]; do
-        [ $SECONDS -ge "$deadline" ] && fail "the second program did not end"
-        sleep 0.05
-    done
-    tm kill-session -t second >/dev/null 2>&1
-    cat "$WORK/second.status"
-}
-
 # aging_time_3: on the Main Menu, System Configuration, Aging Time 3, APPLY,
 # "OK !", and back to the Main Menu.
 aging_time_3() {
@@ -53,8 +34,8 @@ for c in 0 1 2; do assert_show "$SIM" "checksum chip $c: ok"; done
 
 step "a second program on the same state file ends at once and touches nothing"
 before=$(cat "$SIM")
-expect_eq "$(second_morvale --simulate="$SIM")" 1 "status of the second program"
-expect_eq "$(cat "$WORK/second.err")" "morvale: $SIM: in use by another program, left untouched" "its message"
+expect_eq "$(run_aside --simulate="$SIM")" 1 "status of the second program"
+expect_eq "$(cat "$WORK/aside.err")" "morvale: $SIM: in use by another program, left untouched" "its message"
 [ "$(cat "$SIM")" = "$before" ] || fail "the second program changed the state file"
 pass "state file unchanged by the second program"
 wait_status_clear 5
