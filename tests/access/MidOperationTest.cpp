@@ -22,7 +22,7 @@ using Eeproms = std::array<std::optional<Eeprom>, 4>;
 // register access that completed it, and raises signals at chosen accesses.
 // Struck or not, the operations keep the line timing.
 struct WatchedRig : Rig {
-    explicit WatchedRig(SimState state) : Rig(std::move(state)), base_(sim.state().portBase) {
+    explicit WatchedRig(const SwitchSetup& setup) : Rig(setup), base_(sim.state().portBase) {
         port.afterAccess = [this](uint16_t address) { after(address); };
     }
     Eeproms eeproms() const { return sim.state().buses; }
@@ -55,7 +55,7 @@ SwitchSetup sixteenPorts(std::initializer_list<std::pair<unsigned, uint8_t>> byt
 // the operation itself.
 struct Operation {
     const char* name;
-    std::function<SimState()> switchState;
+    std::function<SwitchSetup()> setup;
     bool afterStartUp;  // false: the operation is the start-up (the probe's cable test)
     std::function<void(WatchedRig&)> act;
     const char* okMessage;    // shown on success; null where none is
@@ -66,34 +66,34 @@ const std::vector<Operation>& operations() {
     static const std::vector<Operation> all = {
         // Aging off on a switch whose aging bytes then read 0x00: a bus
         // that reads zeros agrees with the APPLY's own read-back.
-        {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}).state(); }, true,
+        {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}); }, true,
          [](WatchedRig& r) { r.run(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
-        {"Static MAC Address APPLY", [] { return sixteenPorts().state(); }, true,
+        {"Static MAC Address APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) { r.run(r.app.catalogue.staticMac, "3\ra" + Right + "1122334455\r" + Up + "\b\r\x1b"); },
          "OK !", "Apply data fail !"},
-        {"Port Configuration APPLY", [] { return sixteenPorts().state(); }, true,
+        {"Port Configuration APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) {
              Screen& screen = r.app.catalogue.portConfig;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
-        {"Trunk Port Assignment APPLY", [] { return sixteenPorts().state(); }, true,
+        {"Trunk Port Assignment APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) {
              Screen& screen = r.app.catalogue.trunkPorts;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         // A VLAN of ports 1 and 2: the masks, then the VLAN store.
-        {"VLAN Mapping APPLY", [] { return sixteenPorts().state(); }, true,
+        {"VLAN Mapping APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) { r.run(r.app.catalogue.vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
          "Apply data fail !"},
         {"Factory Reset",
          [] {  // and a stored VLAN: bytes 0 to 3 of the VLAN EEPROM 0x03
-             return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}}).storedVlans({0x03030303}).state();
+             return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}}).storedVlans({0x03030303});
          },
          true, [](WatchedRig& r) { r.run(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
          "Factory reset fail !"},
-        {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}).state(); }, false,
+        {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}); }, false,
          [](WatchedRig& r) { r.app.startLink(0x378, nullptr); }, nullptr, "Error : parallel port fail !"},
     };
     return all;
@@ -108,7 +108,7 @@ struct CleanRun {
 };
 
 CleanRun cleanRun(const Operation& op) {
-    WatchedRig r(op.switchState());
+    WatchedRig r(op.setup());
     r.sim.setTracing(true);
     CleanRun p;
     p.before = r.eeproms();
@@ -153,9 +153,10 @@ bool shown(const MemoryConsole& console, const char* message) {
 TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
     struct Fault {
         const char* name;
-        std::optional<uint64_t> SimState::*point;
+        SwitchSetup& (SwitchSetup::*strikeAfter)(uint64_t);
     };
-    const Fault faults[] = {{"cable pulled", &SimState::cablePulledAfter}, {"SDA held low", &SimState::sdaLowAfter}};
+    const Fault faults[] = {{"cable pulled", &SwitchSetup::cablePulledAfter},
+                            {"SDA held low", &SwitchSetup::sdaLowAfter}};
     for (const Operation& op : operations()) {
         if (!op.okMessage) continue;
         SCOPED_TRACE(op.name);
@@ -165,9 +166,9 @@ TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
             for (uint64_t at : spread(p.start, p.end, 16, {p.lastWrite - 1, p.lastWrite})) {
                 SCOPED_TRACE("fault after access " + std::to_string(at) + " (operation " + std::to_string(p.start) +
                              " to " + std::to_string(p.end) + ", last write " + std::to_string(p.lastWrite) + ")");
-                SimState state = op.switchState();
-                state.*fault.point = at;
-                WatchedRig r(std::move(state));
+                SwitchSetup setup = op.setup();
+                (setup.*fault.strikeAfter)(at);
+                WatchedRig r(setup);
                 EXPECT_TRUE(r.start());
                 op.act(r);
                 const bool ok = shown(r.console, op.okMessage);
@@ -217,7 +218,7 @@ TEST(MidOperation, SignalsWaitForTheEndOfTheSequence) {
             SCOPED_TRACE("SIGTERM at access " + std::to_string(at) + ", SIGINT 400 later (operation " +
                          std::to_string(p.start) + " to " + std::to_string(p.end) + ", last write " +
                          std::to_string(p.lastWrite) + ")");
-            WatchedRig r(op.switchState());
+            WatchedRig r(op.setup());
             if (op.afterStartUp) {
                 EXPECT_TRUE(r.start());
             }

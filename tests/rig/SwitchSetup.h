@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,6 @@ constexpr unsigned MasksEnd = 0x50;
 constexpr unsigned Checksum = 0x5E;       // makes bytes 0x00..0x5E add up to 0
 constexpr unsigned MacEnd = 0x5F;         // 0x5F + 8 x the number of entries
 constexpr unsigned MacTable = 0x60;       // entries of 8 bytes: port, destination, address
-constexpr int SwitchChips = 3;            // buses 0 to 2 hold switch chips
 constexpr int VlanBus = 3;                // the VLAN EEPROM: entries of 4 bytes from 0, least significant first
 constexpr int VlanEntries = 16;
 }  // namespace chipmap
@@ -158,6 +158,18 @@ public:
         writeProtect_.insert(writeProtect_.end(), ranges.begin(), ranges.end());
         return *this;
     }
+    // Line faults, striking once the switch has seen `accesses` register
+    // accesses: nothing attached any more, or SDA held low on every bus.
+    SwitchSetup& cablePulledAfter(uint64_t accesses) { cablePulledAfter_ = accesses; return *this; }
+    SwitchSetup& sdaLowAfter(uint64_t accesses) { sdaLowAfter_ = accesses; return *this; }
+    // The EEPROM on `bus` never finishes a write cycle.
+    SwitchSetup& stuckBusy(uint8_t bus) { stuckBusy_.push_back(bus); return *this; }
+    // After each write the EEPROMs refuse `busyPolls` address polls, and
+    // answer none for at least `cycleUs` by the clock.
+    SwitchSetup& writeCycle(uint32_t busyPolls, uint32_t cycleUs) {
+        writeCycle_ = {busyPolls, cycleUs};
+        return *this;
+    }
 
     int ports() const { return ports_; }
     int chips() const { return ports_ <= 8 ? 1 : ports_ <= 16 ? 2 : 3; }
@@ -194,6 +206,10 @@ public:
                 (*state.buses[port / 8])[chipmap::PortRegisters + 2 * unsigned(port % 8)] |= chipmap::TrunkMemberBit;
         for (int c = 0; c < chips(); ++c) renewChecksum(*state.buses[c]);
         state.writeProtect = writeProtect_;
+        state.cablePulledAfter = cablePulledAfter_;
+        state.sdaLowAfter = sdaLowAfter_;
+        state.stuckBusy = stuckBusy_;
+        if (writeCycle_) std::tie(state.writeBusyPolls, state.writeCycleUs) = *writeCycle_;
         return state;
     }
 
@@ -221,6 +237,9 @@ private:
     bool masksCleared_ = false;
     std::vector<MacEntry> staticMacs_;
     std::vector<WriteProtect> writeProtect_;
+    std::optional<uint64_t> cablePulledAfter_, sdaLowAfter_;
+    std::vector<uint8_t> stuckBusy_;
+    std::optional<std::pair<uint32_t, uint32_t>> writeCycle_;  // none: as the factory-fresh state has it
 };
 
 }  // namespace morvale::testing

@@ -36,10 +36,7 @@ TEST(ProbeOnSimulator, LoadsEveryChipAndLeavesTheSwitchInReset) {
 TEST(ProbeOnSimulator, SlowWriteCyclesPassTheCableTest) {
     for (uint32_t cycleUs : {5'000u, 10'000u, 15'000u}) {
         SCOPED_TRACE(std::to_string(cycleUs) + " us");
-        SimState state = SwitchSetup().state();
-        state.writeBusyPolls = 0;
-        state.writeCycleUs = cycleUs;
-        Rig rig(state);
+        Rig rig(SwitchSetup().writeCycle(0, cycleUs));
         EXPECT_TRUE(rig.app.startLink(0x378, nullptr));
         EXPECT_EQ(rig.errors.str(), "");
         EXPECT_EQ((*rig.sim.state().buses[0])[0xF8], 0x00) << "the scratch byte is put back";
