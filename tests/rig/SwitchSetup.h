@@ -112,7 +112,6 @@ public:
 
     // The Full Duplex sense line: low (the Full Duplex setting offered) or high.
     SwitchSetup& fullDuplex(bool offered) { fullDuplex_ = offered; return *this; }
-    SwitchSetup& withoutFullDuplex() { return fullDuplex(false); }
     // No VLAN EEPROM on bus 3: the VLANs live in the VLAN file.
     SwitchSetup& withoutVlanEeprom() { vlanEeprom_ = false; return *this; }
     SwitchSetup& vlanEeprom(bool fitted) { vlanEeprom_ = fitted; return *this; }
@@ -162,8 +161,6 @@ public:
     // accesses: nothing attached any more, or SDA held low on every bus.
     SwitchSetup& cablePulledAfter(uint64_t accesses) { cablePulledAfter_ = accesses; return *this; }
     SwitchSetup& sdaLowAfter(uint64_t accesses) { sdaLowAfter_ = accesses; return *this; }
-    // The EEPROM on `bus` never finishes a write cycle.
-    SwitchSetup& stuckBusy(uint8_t bus) { stuckBusy_.push_back(bus); return *this; }
     // After each write the EEPROMs refuse `busyPolls` address polls, and
     // answer none for at least `cycleUs` by the clock.
     SwitchSetup& writeCycle(uint32_t busyPolls, uint32_t cycleUs) {
@@ -208,7 +205,6 @@ public:
         state.writeProtect = writeProtect_;
         state.cablePulledAfter = cablePulledAfter_;
         state.sdaLowAfter = sdaLowAfter_;
-        state.stuckBusy = stuckBusy_;
         if (writeCycle_) std::tie(state.writeBusyPolls, state.writeCycleUs) = *writeCycle_;
         return state;
     }
@@ -238,7 +234,6 @@ private:
     std::vector<MacEntry> staticMacs_;
     std::vector<WriteProtect> writeProtect_;
     std::optional<uint64_t> cablePulledAfter_, sdaLowAfter_;
-    std::vector<uint8_t> stuckBusy_;
     std::optional<std::pair<uint32_t, uint32_t>> writeCycle_;  // none: as the factory-fresh state has it
 };
 
