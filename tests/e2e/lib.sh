@@ -164,13 +164,9 @@ E2E_KEEP_PANE='exec sleep 100000'
 start_morvale() { e2e_start "" "$@"; }
 
 # start_morvale_held ARG...: as start_morvale, but the program starts only
-# once release_held runs (a debugger can attach to the waiting process,
-# $E2E_HELD_PID, which then becomes the program).
+# once the shell command $E2E_RELEASE has run (a debugger attached to the
+# waiting process, $E2E_HELD_PID, which then becomes the program, runs it).
 start_morvale_held() { e2e_start held "$@"; }
-
-# release_held: lets the held program start. E2E_RELEASE is the same as a
-# shell command, for another process (a debugger) to run.
-release_held() { echo go > "$WORK/go"; }
 E2E_RELEASE="echo go > $(printf %q "$WORK/go")"
 
 e2e_start() {
