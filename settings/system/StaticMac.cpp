@@ -63,6 +63,15 @@ uint8_t readOctet(const std::string& text, int pos) {
 }
 
 bool octetBlank(const std::string& text, int pos) { return at(text, pos) == ' ' && at(text, pos + 1) == ' '; }
+
+// Two MAC field texts name the same address: typed alike, or complete and
+// equal octet by octet however each octet was typed ("a ", " a" and "0a").
+bool sameAddress(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    for (int pos : OctetAt)
+        if (octetBlank(a, pos) || octetBlank(b, pos) || readOctet(a, pos) != readOctet(b, pos)) return false;
+    return true;
+}
 }  // namespace
 
 void StaticMacSettings::fillStaticMacScreen() {
@@ -107,7 +116,7 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
     // Of equal addresses only the last entry stays.
     for (int b = 0; b < MacEntries; ++b) {
         for (int j = b + 1; j < MacEntries; ++j) {
-            if (macField(screen, b).value.text == macField(screen, j).value.text) {
+            if (sameAddress(macField(screen, b).value.text, macField(screen, j).value.text)) {
                 portField(screen, b).value.text = PortBlank;
                 macField(screen, b).value.text = MacBlank;
                 break;
