@@ -76,8 +76,8 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
         buildForwardMasks(groupSizes);
 
         const ApplyOutcome written = writer_.apply(TrunkBytes);
-        if (written == ApplyOutcome::Ok) fixStaticMacDestinations();
-        return written;
+        if (written != ApplyOutcome::Ok) return written;
+        return fixStaticMacDestinations() ? ApplyOutcome::Ok : ApplyOutcome::Failed;
     });
 
     engine_.showApplyOutcome(screen, outcome, 1);
@@ -106,24 +106,34 @@ void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) 
     }
 }
 
-void TrunkSettings::fixStaticMacDestinations() {
+bool TrunkSettings::fixStaticMacDestinations() {
     SwitchLink& link = engine_.link();
     const int lastChip = link.lastChip();
+    bool written = true;
+    auto rewrite = [&](EepromAddress address, uint8_t value) {
+        link.bus.eepromWriteByte(address, value);
+        if (link.bus.eepromReadByte(address) != value) written = false;
+    };
     for (int c = 0; c <= lastChip; ++c) {
         link.port.selectBus(static_cast<uint8_t>(c));
         const int count = layout::staticMacCount(link.bus.eepromReadByte(layout::StaticMacEnd));
-        if (count == 0) return;  // every chip holds the same table
+        if (count == 0) break;  // every chip holds the same table
         for (int i = 0; i < count; ++i) {
             const uint8_t port = link.bus.eepromReadByte(layout::staticMacPort(i));
             const uint8_t destination = link.bus.eepromReadByte(layout::staticMacDestination(i));
             if (port >= trunkMember.size()) continue;  // not a port of any model
             if (layout::pointsAtTrunk(destination)) {
-                if (trunkMember[port] == 0) link.bus.eepromWriteByte(layout::staticMacDestination(i), port);
+                if (trunkMember[port] == 0) rewrite(layout::staticMacDestination(i), port);
             } else if (trunkMember[port] == 1) {
-                link.bus.eepromWriteByte(layout::staticMacDestination(i), layout::trunkDestination(port));
+                rewrite(layout::staticMacDestination(i), layout::trunkDestination(port));
             }
         }
     }
+    // A bus that died during the pass reads as an empty or foreign table, not
+    // as a failure. Chip 0's version byte, which the probe checked and which
+    // no dead bus returns (all 0x00 or all 0xFF), shows it answered to the end.
+    link.port.selectBus(0);
+    return written && link.bus.eepromReadByte(layout::Version) == link.bank(0)[layout::Version.offset];
 }
 
 }  // namespace morvale

@@ -20,7 +20,9 @@ public:
     void fillTrunkScreen();
     void applyTrunk(Screen& screen, const char* direction);
     void buildForwardMasks(const std::array<uint8_t, 8>& groupSizes);
-    void fixStaticMacDestinations();
+    // Re-points the stored static MAC entries at the trunks of their ports;
+    // false when a rewritten byte did not read back or the bus stopped answering.
+    bool fixStaticMacDestinations();
 
 private:
     ScreenEngine& engine_;

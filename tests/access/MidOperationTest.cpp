@@ -83,6 +83,18 @@ const std::vector<Operation>& operations() {
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
+        // Trunk 1 with a static MAC entry of port 2 to re-point: the
+        // re-pointing comes after the read-back of the trunk bits.
+        {"Trunk Port Assignment APPLY re-pointing a static MAC entry",
+         [] {
+             return sixteenPorts({{0x5F, 0x67}, {0x60, 0x01}, {0x61, 0x01}, {0x62, 0x02}, {0x67, 0x0B}});
+         },
+         true,
+         [](MidRig& r) {
+             Screen& screen = r.app.catalogue.trunkPorts;
+             r.runScreen(screen, " " + tabs(screen.itemCount - 2) + "\r\x1b");
+         },
+         "OK !", "Apply data fail !"},
         // A VLAN of ports 1 and 2: the masks, then the VLAN store.
         {"VLAN Mapping APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) { r.run(r.app.catalogue.vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
