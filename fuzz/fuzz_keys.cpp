@@ -28,9 +28,10 @@
 //        setting, bits 4-5 port base (378, 3BC, 278, 2BC), bit 6 a VLAN
 //        file follows, bit 7 chip checksums made right after patching
 //   [1]  bits 0, 1 and 3 the version byte's low bits; bits 4-7 buses whose
-//        EEPROM never finishes a write cycle once written
+//        EEPROM never finishes a write cycle once written (with bit 6 of [2])
 //   [2]  bit 0 busy polls given, bit 1 write cycle given, bit 2 cable
-//        pulled, bit 3 SDA held low, bits 4-5 write-protected ranges
+//        pulled, bit 3 SDA held low, bits 4-5 write-protected ranges, bit 6
+//        stuck EEPROMs
 //   [3]  address polls NACKed after each write
 //   [4]  write cycle in units of 50 us
 //   [5..7]  register accesses after start-up until the cable is pulled
@@ -156,7 +157,7 @@ bool parse(const uint8_t* data, size_t size, Input& in) {
                              static_cast<uint8_t>(data[1] & 0x0B)};
     in.vlanFile = data[0] & 0x40;
     in.fixChecksums = data[0] & 0x80;
-    in.stuckMask = data[1] >> 4;
+    if (data[2] & 0x40) in.stuckMask = data[1] >> 4;
     if (data[2] & 1) in.busyPolls = data[3];
     if (data[2] & 2) in.writeCycleUs = 50u * data[4];
     if (data[2] & 4) in.cablePulledAfter = le24(data + 5);

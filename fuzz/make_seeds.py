@@ -40,7 +40,7 @@ def keys_header(model=3, vlan_eeprom=False, no_full_duplex=False, base=0, vlan_f
         fix_checksums << 7)
     b1 = (version & 0x0B) | (stuck << 4)
     b2 = ((busy_polls is not None) | ((write_cycle_50us is not None) << 1) | ((cable_after is not None) << 2) |
-          ((sda_low_after is not None) << 3) | (len(protect) << 4))
+          ((sda_low_after is not None) << 3) | (len(protect) << 4) | ((stuck != 0) << 6))
     out = bytes([b0, b1, b2, busy_polls or 0, write_cycle_50us or 0])
     out += struct.pack("<I", cable_after or 0)[:3] + struct.pack("<I", sda_low_after or 0)[:3]
     out += bytes([len(patches)])
@@ -58,9 +58,9 @@ def mac_entry(port, mac):
     return port.encode() + ENTER + DELETE + mac.encode() + ENTER
 
 
-def static_mac_screen(entries, apply=True):
-    """Enter Static MAC Address from System Configuration's menu entry, fill entries, APPLY."""
-    keys = open_entry("mac")
+def static_mac_screen(entries, apply=True, at="system"):
+    """Enter Static MAC Address from the Main Menu entry `at`, fill entries, APPLY."""
+    keys = open_entry("mac", at)
     for port, mac in entries:
         keys += mac_entry(port, mac)
     keys += TAB * (40 - 2 * len(entries))
@@ -182,6 +182,15 @@ def keys_seeds():
         vlan_cells([3, 4], 19) + ESC
     seeds["stuck_vlan_eeprom"] = keys_header(model=3, vlan_eeprom=True, stuck=0b1000) + open_entry("vlan") + \
         vlan_cells([1, 2], 27) + ESC
+    # One long walk through every screen with its APPLY, so the fuzzer
+    # starts out allowed inputs of this length.
+    tour = system + open_entry("trunk", at="system") + SPACE + TAB * 6 + ENTER + ESC  # trunk 1
+    tour += open_entry("ports", at="trunk") + TAB * 5 + SPACE + TAB * 18 + ENTER + ESC
+    tour += open_entry("vlan", at="ports") + vlan_cells([1, 2, 3, 9, 10], 27) + ESC
+    tour += static_mac_screen([("9", "020304050607"), ("1", "0a0b0c0d0e0f")], at="vlan")
+    tour += open_entry("factory", at="mac") + TAB + ENTER + ESC
+    tour += open_entry("help", at="factory") + ENTER * 2 + ESC + open_entry("exit", at="help")
+    seeds["tour_of_every_screen"] = keys_header(model=3, vlan_eeprom=True) + tour
     seeds["bad_checksum_system_apply"] = keys_header(model=3, patches=[(2, 0x10, 0x77, 4)]) + ENTER + TAB * 2 + ENTER + ESC
     return seeds
 
