@@ -32,8 +32,10 @@
 //   [2]  bit 0 busy polls given, bit 1 write cycle given, bit 2 cable
 //        pulled, bit 3 SDA held low, bits 4-5 write-protected ranges, bit 6
 //        stuck EEPROMs
-//   [3]  address polls NACKed after each write
-//   [4]  write cycle in units of 50 us
+//   [3]  address polls NACKed after each write: bits 0-3, or with bit 7
+//        set 90 + bits 0-5 (around the 100 attempts the program makes)
+//   [4]  write cycle: 20 us x the byte, or with bits 6-7 set 3 ms + 50 us
+//        x bits 0-5 (longer than the program polls for)
 //   [5..7]  register accesses after start-up until the cable is pulled
 //   [8..10] ... until SDA is held low
 //   [11] number of patches (bits 0-5)
@@ -158,8 +160,10 @@ bool parse(const uint8_t* data, size_t size, Input& in) {
     in.vlanFile = data[0] & 0x40;
     in.fixChecksums = data[0] & 0x80;
     if (data[2] & 0x40) in.stuckMask = data[1] >> 4;
-    if (data[2] & 1) in.busyPolls = data[3];
-    if (data[2] & 2) in.writeCycleUs = 50u * data[4];
+    // Mostly short, sometimes past what the program waits for: every write
+    // costs as many polls, so long ones are kept rare.
+    if (data[2] & 1) in.busyPolls = (data[3] & 0x80) ? 90u + (data[3] & 0x3F) : data[3] & 0x0Fu;
+    if (data[2] & 2) in.writeCycleUs = data[4] >= 0xC0 ? 3000u + 50u * (data[4] & 0x3F) : 20u * data[4];
     if (data[2] & 4) in.cablePulledAfter = le24(data + 5);
     if (data[2] & 8) in.sdaLowAfter = le24(data + 8);
     size_t at = HeaderSize;

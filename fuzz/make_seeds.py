@@ -34,14 +34,14 @@ def open_entry(name, at="system"):
 
 
 def keys_header(model=3, vlan_eeprom=False, no_full_duplex=False, base=0, vlan_file=None, fix_checksums=False,
-                version=1, stuck=0, busy_polls=None, write_cycle_50us=None, cable_after=None, sda_low_after=None,
+                version=1, stuck=0, busy_polls=None, write_cycle=None, cable_after=None, sda_low_after=None,
                 protect=(), patches=()):
     b0 = model | (vlan_eeprom << 2) | (no_full_duplex << 3) | (base << 4) | ((vlan_file is not None) << 6) | (
         fix_checksums << 7)
     b1 = (version & 0x0B) | (stuck << 4)
-    b2 = ((busy_polls is not None) | ((write_cycle_50us is not None) << 1) | ((cable_after is not None) << 2) |
+    b2 = ((busy_polls is not None) | ((write_cycle is not None) << 1) | ((cable_after is not None) << 2) |
           ((sda_low_after is not None) << 3) | (len(protect) << 4) | ((stuck != 0) << 6))
-    out = bytes([b0, b1, b2, busy_polls or 0, write_cycle_50us or 0])
+    out = bytes([b0, b1, b2, busy_polls or 0, write_cycle or 0])
     out += struct.pack("<I", cable_after or 0)[:3] + struct.pack("<I", sda_low_after or 0)[:3]
     out += bytes([len(patches)])
     for bus, first, length in protect:
@@ -177,8 +177,11 @@ def keys_seeds():
                                                                       (0, 0x62, 0x01, 1), (1, 0x62, 0x01, 1)],
                                                      protect=[(1, 0x61, 0)]) + \
         open_entry("trunk") + SPACE + TAB * 4 + ENTER + ESC
-    seeds["busy_polls_static_mac"] = keys_header(model=0, busy_polls=120) + static_mac_screen([("1", "001122334455")])
-    seeds["write_cycle_vlan"] = keys_header(model=2, vlan_eeprom=True, write_cycle_50us=60) + open_entry("vlan") + \
+    seeds["busy_polls_static_mac"] = keys_header(model=0, busy_polls=0x80 | 30) + \
+        static_mac_screen([("1", "001122334455")])
+    seeds["write_cycle_too_long"] = keys_header(model=0, write_cycle=0xC0 | 20) + open_entry("ports") + SPACE + \
+        TAB * 21 + ENTER + ESC
+    seeds["write_cycle_vlan"] = keys_header(model=2, vlan_eeprom=True, write_cycle=150) + open_entry("vlan") + \
         vlan_cells([3, 4], 19) + ESC
     seeds["stuck_vlan_eeprom"] = keys_header(model=3, vlan_eeprom=True, stuck=0b1000) + open_entry("vlan") + \
         vlan_cells([1, 2], 27) + ESC
