@@ -97,13 +97,14 @@ TEST(ApplyWriter, EveryScreenAppliesTheBytesItOwns) {
          [](Morvale& m) { m.ports.applyPortConfig(m.catalogue.portConfig, nullptr); },
          addresses(0x20, 0x2F, {0x55}), addresses(0x20, 0x2F, {0x55}), {}},
         // The masks are written, not read back; after the read-back the
-        // static MAC entries are re-pointed, which ends at chip 0's empty table.
+        // static MAC entries are re-pointed, which ends at chip 0's empty
+        // table, and chip 0's version byte shows the bus still answered.
         {"Trunk Port Assignment",
          [](Morvale& m) {
              m.catalogue.trunkPorts.items[0].optionIndex = 1;
              m.trunks.applyTrunk(m.catalogue.trunkPorts, nullptr);
          },
-         joined({0x01}, addresses(0x20, 0x4F)), joined({0x01}, addresses(0x20, 0x2F)), {0x5F}},
+         joined({0x01}, addresses(0x20, 0x4F)), joined({0x01}, addresses(0x20, 0x2F)), {0x5F, 0x5D}},
         {"VLAN Mapping",
          [](Morvale& m) {
              m.catalogue.vlanMapping.items[1].optionIndex = m.catalogue.vlanMapping.items[2].optionIndex = 1;

@@ -90,9 +90,9 @@ const std::vector<Operation>& operations() {
              return sixteenPorts({{0x5F, 0x67}, {0x60, 0x01}, {0x61, 0x01}, {0x62, 0x02}, {0x67, 0x0B}});
          },
          true,
-         [](MidRig& r) {
+         [](WatchedRig& r) {
              Screen& screen = r.app.catalogue.trunkPorts;
-             r.runScreen(screen, " " + tabs(screen.itemCount - 2) + "\r\x1b");
+             r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         // A VLAN of ports 1 and 2: the masks, then the VLAN store.

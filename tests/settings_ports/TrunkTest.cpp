@@ -352,15 +352,12 @@ TEST(TrunkStaticMac, EntriesFollowTheTrunkOfTheirPort) {
 // A destination byte that does not take the new trunk fails the APPLY: the
 // entry would still send the address to the port alone.
 TEST(TrunkStaticMac, ADestinationThatDoesNotTakeFailsTheApply) {
-    SimState state = switchWith(16, true);
-    putStaticMacTable(state, 2, {{5, 5, 0x06}});
-    state.writeProtect.push_back({1, 0x61, 0x61});
-    TrunkRig r(std::move(state));
-    ASSERT_TRUE(r.started);
+    TrunkRig r(SwitchSetup(16).staticMacs({{5, 5, 0x06}}).writeProtect({1, 0x61, 0x61}));
+    ASSERT_TRUE(r.start());
     r.applyWith({1});  // Trunk 2: ports 5..8
-    EXPECT_EQ(r.console().statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
-    EXPECT_EQ(r.rig.chip(0)[0x61], 0x21);
-    EXPECT_EQ(r.rig.chip(1)[0x61], 0x05);
+    EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
+    EXPECT_EQ(r.chip(0)[0x61], 0x21);
+    EXPECT_EQ(r.chip(1)[0x61], 0x05);
 }
 
 struct RepointCase {
