@@ -23,13 +23,14 @@ files_of() {
   case "$1" in
     keydecoder) echo platform/KeyDecoder.cpp ;;
     ppdev) echo platform/PpdevPort.cpp ;;
-    commandline) echo access/CommandLine.cpp ;;
-    keys) echo settings/system/StaticMac.cpp settings/vlan/VlanApply.cpp settings/ports/PortConfig.cpp \
-            settings/ports/Trunk.cpp access/Resets.cpp access/ImageWriteBack.cpp settings/system/SystemConfig.cpp \
-            settings/vlan/VlanMapping.cpp settings/vlan/VlanStore.cpp ui/ScreenLoop.cpp ui/FieldEntry.cpp \
+    commandline) echo app/CommandLine.cpp ;;
+    keys) echo settings/system/StaticMac.cpp settings/vlan/VlanApply.cpp settings/vlan/VlanApplySteps.cpp \
+            settings/ports/PortConfig.cpp settings/ports/Trunk.cpp settings/system/Resets.cpp \
+            access/ImageWriteBack.cpp access/ApplyWriter.cpp settings/system/SystemConfig.cpp \
+            settings/vlan/VlanMapping.cpp settings/VlanStore.cpp ui/ScreenLoop.cpp ui/FieldEntry.cpp \
             ui/CursorStatus.cpp ;;
     defaults) echo access/DefaultsFile.cpp ;;
-    vlanfile) echo settings/vlan/VlanStore.cpp ;;
+    vlanfile) echo settings/VlanStore.cpp ;;
     helpfile) echo ui/HelpViewer.cpp ;;
     statefile) echo sim/SimState.cpp ;;
   esac

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "access/CommandLine.h"
+#include "app/CommandLine.h"
 
 using namespace morvale;
 

@@ -42,7 +42,9 @@
 //   then per range: bus (bits 0-1), first address, length
 //   then per patch: bus (bits 0-1) and run length - 1 (bits 2-7), address, value
 //   then, with bit 6 of [0]: a length byte and the VLAN file's bytes
-//   then the key bytes, as readKey returns them.
+//   then the key bytes, as readKey returns them, each given when the
+//        program waits for a key (while the input has made fewer than
+//        AccessBudget register accesses).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -425,6 +427,37 @@ private:
     size_t messagesBefore_ = 0;
 };
 
+ItemCallback& actionOf(Screen& screen) {
+    auto it = std::find_if(screen.items.begin(), screen.items.end(),
+                           [](const ScreenItem& item) { return item.type == ItemType::Action; });
+    require(it != screen.items.end() && it->callback);
+    return it->callback;
+}
+
+// Register accesses counted, so that no input runs for long: an EEPROM
+// that never finishes a write makes every write poll to the program's
+// limit, and a stream of APPLYs on it would take minutes.
+class MeteredPort final : public PortIo {
+public:
+    explicit MeteredPort(PortIo& inner) : inner_(inner) {}
+    uint8_t read(uint16_t address) override {
+        ++accesses;
+        return inner_.read(address);
+    }
+    void write(uint16_t address, uint8_t value) override {
+        ++accesses;
+        inner_.write(address, value);
+    }
+    bool hostHasNoPort() const override { return inner_.hostHasNoPort(); }
+    uint64_t accesses = 0;
+
+private:
+    PortIo& inner_;
+};
+// A second or two of the simulated switch's work under the sanitizers: some
+// 25 ordinary APPLYs, or two on an EEPROM that never finishes a write.
+constexpr uint64_t AccessBudget = 5'000'000;
+
 bool chipByteOwned(int address) {
     return address <= 0x02 || (address >= 0x20 && address <= 0x4F) || address >= 0x5E;
 }
@@ -460,7 +493,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     VirtualClock clock(started.clockMs);
     SimSwitch sim(initial, clock);
-    PacedPort port(sim, clock);
+    PacedPort paced(sim, clock);
+    MeteredPort port(paced);
     MemoryConsole console;
     std::ostringstream errors;
     bool leftMainMenu = false;
@@ -469,20 +503,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         app.link.images = images;
         app.link.port.setPortBase(started.base);
 
+        // Each operation is the one Action item (APPLY, or Yes) of its screen;
+        // the model set-up copies the wrapped callbacks where it moves them.
         Watch watch(app, sim, console);
         ScreenCatalogue& c = app.catalogue;
-        watch.wrap(c.systemConfig.items[SystemConfigItem::Apply].callback, Op::SystemConfig);
-        watch.wrap(c.staticMac.items[40].callback, Op::StaticMac);
-        watch.wrap(c.portConfig.items[23].callback, Op::PortConfig);
-        watch.wrap(c.trunkPorts.items[8].callback, Op::Trunk);
-        watch.wrap(c.vlanMapping.items[35].callback, Op::Vlan);
-        watch.wrap(c.factoryReset.items[1].callback, Op::FactoryReset);
+        watch.wrap(actionOf(c.systemConfig), Op::SystemConfig);
+        watch.wrap(actionOf(c.staticMac), Op::StaticMac);
+        watch.wrap(actionOf(c.portConfig), Op::PortConfig);
+        watch.wrap(actionOf(c.trunkPorts), Op::Trunk);
+        watch.wrap(actionOf(c.vlanMapping), Op::Vlan);
+        watch.wrap(actionOf(c.factoryReset), Op::FactoryReset);
         // MORVALE_FUZZ_TRACE=1 shows each status message with the register
         // accesses made since start-up, to place the fault points of seeds.
         static const bool trace = std::getenv("MORVALE_FUZZ_TRACE") != nullptr;
         std::string shown;
+        // The keys go out one at a time, each when the program waits for it,
+        // until they or the input's share of the work run out.
+        size_t nextKey = 0;
         app.operationEnded = [&] {
             watch.userSees();
+            if (console.pendingKeys() == 0 && nextKey < in.keyCount && port.accesses < AccessBudget)
+                console.pushKey(in.keys[nextKey++]);
             if (!trace || console.rowText(ConsoleRows) == shown) return;
             shown = console.rowText(ConsoleRows);
             const SimState now = sim.state();
@@ -490,7 +531,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          shown.substr(0, shown.find_last_not_of(' ') + 1).c_str());
         };
 
-        for (size_t i = 0; i < in.keyCount; ++i) console.pushKey(in.keys[i]);
         try {
             app.setupScreens();
             app.engine.runScreen(app.catalogue.mainMenu);
