@@ -33,9 +33,10 @@
 //        pulled, bit 3 SDA held low, bits 4-5 write-protected ranges, bit 6
 //        stuck EEPROMs
 //   [3]  address polls NACKed after each write: bits 0-3, or with bit 7
-//        set 90 + bits 0-5 (around the 100 attempts the program makes)
-//   [4]  write cycle: 20 us x the byte, or with bits 6-7 set 3 ms + 50 us
-//        x bits 0-5 (longer than the program polls for)
+//        set 300 + 2 x bits 0-5 (around the attempts the program makes
+//        in its 20 ms)
+//   [4]  write cycle: 20 us x the byte, or with bits 6-7 set 19 ms + 50 us
+//        x bits 0-5 (around the 20 ms the program polls for)
 //   [5..7]  register accesses after start-up until the cable is pulled
 //   [8..10] ... until SDA is held low
 //   [11] number of patches (bits 0-5)
@@ -164,8 +165,8 @@ bool parse(const uint8_t* data, size_t size, Input& in) {
     if (data[2] & 0x40) in.stuckMask = data[1] >> 4;
     // Mostly short, sometimes past what the program waits for: every write
     // costs as many polls, so long ones are kept rare.
-    if (data[2] & 1) in.busyPolls = (data[3] & 0x80) ? 90u + (data[3] & 0x3F) : data[3] & 0x0Fu;
-    if (data[2] & 2) in.writeCycleUs = data[4] >= 0xC0 ? 3000u + 50u * (data[4] & 0x3F) : 20u * data[4];
+    if (data[2] & 1) in.busyPolls = (data[3] & 0x80) ? 300u + 2u * (data[3] & 0x3F) : data[3] & 0x0Fu;
+    if (data[2] & 2) in.writeCycleUs = data[4] >= 0xC0 ? 19000u + 50u * (data[4] & 0x3F) : 20u * data[4];
     if (data[2] & 4) in.cablePulledAfter = le24(data + 5);
     if (data[2] & 8) in.sdaLowAfter = le24(data + 8);
     size_t at = HeaderSize;

@@ -149,6 +149,12 @@ def keys_seeds():
     # VLAN 2 of ports 4 and 5, APPLY.
     seeds["vlan_two_on_eeprom"] = keys_header(model=0, vlan_eeprom=True) + open_entry("vlan") + \
         vlan_cells([1, 2, 3], 10) + BACKSPACE * 2 + vlan_cells([4, 5], 11) + ESC
+    # Two VLANs of the same ports: the apply keeps one.
+    seeds["vlan_same_ports_twice"] = keys_header(model=0, vlan_eeprom=True) + open_entry("vlan") + \
+        vlan_cells([1, 2], 10) + BACKSPACE * 2 + vlan_cells([1, 2], 11) + ESC
+    # A stored VLAN of every port, which separates nothing: read as none.
+    seeds["vlan_file_of_every_port"] = keys_header(model=0, vlan_file=vlan_file("11111111")) + \
+        open_entry("vlan") + vlan_cells([1, 2], 11) + ESC
 
     # Factory Reset, on fresh and on patched contents, with the VLAN EEPROM.
     factory = open_entry("factory") + TAB + ENTER + ESC
@@ -177,9 +183,17 @@ def keys_seeds():
                                                                       (0, 0x62, 0x01, 1), (1, 0x62, 0x01, 1)],
                                                      protect=[(1, 0x61, 0)]) + \
         open_entry("trunk") + SPACE + TAB * 4 + ENTER + ESC
+    # An entry of port 2 pointing at trunk 1, which the APPLY leaves empty:
+    # it is pointed back at its port.
+    seeds["trunk_apply_unpoints_mac"] = keys_header(model=2, patches=[
+        (c, a, v, 1) for c in (0, 1) for a, v in ((0x5F, 0x67), (0x60, 0x01), (0x61, 0x20), (0x62, 0x01))]) + \
+        open_entry("trunk") + TAB * 4 + ENTER + ESC
+    # Address polls NACKed just within and past what the program waits for.
     seeds["busy_polls_static_mac"] = keys_header(model=0, busy_polls=0x80 | 30) + \
         static_mac_screen([("1", "001122334455")])
-    seeds["write_cycle_too_long"] = keys_header(model=0, write_cycle=0xC0 | 20) + open_entry("ports") + SPACE + \
+    seeds["busy_polls_within_static_mac"] = keys_header(model=0, busy_polls=0x80) + \
+        static_mac_screen([("1", "001122334455")])
+    seeds["write_cycle_too_long"] = keys_header(model=0, write_cycle=0xC0 | 40) + open_entry("ports") + SPACE + \
         TAB * 21 + ENTER + ESC
     seeds["write_cycle_vlan"] = keys_header(model=2, vlan_eeprom=True, write_cycle=150) + open_entry("vlan") + \
         vlan_cells([3, 4], 19) + ESC
