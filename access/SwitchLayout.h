@@ -4,6 +4,7 @@
 // accessors over a chip's bank. Nothing else names an EEPROM offset.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "access/SwitchImages.h"
 
@@ -15,6 +16,12 @@ using PortMask = uint32_t;  // bit i = port i + 1
 constexpr PortMask portsOfChips(int chips) { return chips >= 4 ? ~PortMask{0} : (PortMask{1} << (8 * chips)) - 1; }
 
 namespace layout {
+
+// --- The cable's status lines ----------------------------------------------
+
+// The model code (status bits 4 and 3) names the number of switch chips:
+// codes 0 and 1 one chip, 2 two, 3 three; two bits cannot name a fourth.
+constexpr int chipsOfModel(uint8_t modelCode) { return (modelCode & 3) <= 1 ? 1 : (modelCode & 3); }
 
 // --- A switch chip's EEPROM ---------------------------------------------
 //
@@ -107,6 +114,11 @@ inline constexpr EepromAddress Version{0x5D};
 constexpr bool knownFormat(uint8_t version) { return (version & 0xF0) == 0xA0; }
 constexpr bool unsupportedVersion(uint8_t version) { return (version & 0x04) != 0; }
 constexpr int hardwareVersion(uint8_t version) { return version & 0x07; }
+// The hardware version as System Configuration names it.
+constexpr const char* hardwareVersionName(uint8_t version) {
+    constexpr const char* Names[8] = {"A1.0", "A2.0", "A3.0", "A4.0", "B1.0", "B2.0", "B3.0", "B4.0"};
+    return Names[hardwareVersion(version)];
+}
 
 // The checksum makes the 8-bit sum of ChecksummedBytes and itself 0.
 inline constexpr EepromAddress Checksum{0x5E};
@@ -195,6 +207,40 @@ constexpr PortMask vlanEntry(const Bank& bank, int v) {
     PortMask entry = 0;
     for (int k = 0; k < VlanEntryBytes; ++k) entry |= PortMask{bank[vlanEntryByte(v, k).offset]} << (8 * k);
     return entry;
+}
+
+// --- The VLAN store, either store -------------------------------------------
+
+// The store's entries in store order: at most 16 from the VLAN EEPROM, which
+// end at the first empty one, and at most 32 from the VLAN file, where an
+// empty line is an empty entry that keeps its place.
+using VlanStoreEntries = std::array<PortMask, 32>;
+
+// The entries a read of the VLAN EEPROM gives, from its contents.
+constexpr VlanStoreEntries vlanEepromEntries(const Bank& bank) {
+    VlanStoreEntries entries{};
+    for (int v = 0; v < VlanEepromEntries; ++v) {
+        entries[v] = vlanEntry(bank, v);
+        if (entries[v] == 0) break;  // the first empty entry ends the list
+    }
+    return entries;
+}
+
+// Where the store is: the VLAN EEPROM when one answers on bus 3, otherwise
+// the VLAN file.
+enum class VlanStorePlace { VlanEeprom, VlanFile };
+
+// The VLANs the entries define on a switch of `ports` ports, in order: the
+// non-empty ones among the first `ports` entries, without the ports the
+// model lacks. One VLAN of every port separates nothing and counts as none.
+inline std::vector<PortMask> definedVlans(const VlanStoreEntries& entries, int ports) {
+    const int considered = ports < 32 ? ports : 32;
+    const PortMask present = portsOfChips(ports / 8);
+    std::vector<PortMask> vlans;
+    for (int q = 0; q < considered; ++q)
+        if (entries[q] != 0) vlans.push_back(entries[q] & present);
+    if (vlans.size() == 1 && vlans[0] == present) vlans.clear();
+    return vlans;
 }
 
 }  // namespace layout

@@ -8,19 +8,11 @@
 #include "access/ImageWriteBack.h"
 #include "access/SwitchLayout.h"
 #include "access/SwitchLink.h"
+#include "access/VlanFile.h"
 
 namespace morvale {
 
-constexpr const char* VlanFileName = "morvale.dos";
-
 using VlanRows = std::array<std::array<uint8_t, 32>, 32>;  // [VLAN row][port index] = 0 or 1
-
-// The entries a VLAN file's text stands for, in file order (at most 32):
-// CR LF or a lone LF ends a line and counts as one character, a line longer
-// than 255 characters is taken in pieces of 255, "//" starts a comment, a
-// line longer than 32 characters plus its end is ignored, and every "1"
-// among the first 32 characters sets its port. Returns the number of entries.
-int parseVlanFile(std::string_view text, std::array<PortMask, 32>& entries);
 
 // The VLAN definitions and their store: the VLAN EEPROM on bus 3 when one
 // answers there, otherwise the VLAN file in the current directory, chosen
@@ -35,7 +27,8 @@ public:
     uint8_t maxVlans = 8;
 
     uint8_t probeVlanEeprom();
-    void readVlanStore(std::array<PortMask, 32>& entries);
+    // Fills `entries` (cleared by the caller) from the store; says which one it read.
+    layout::VlanStorePlace readVlanStore(layout::VlanStoreEntries& entries);
     // last = 0..15 writes rows 0..last; last = -1 clears the store. Returns
     // false when the VLAN file could not be written (the old file is kept).
     bool writeVlanStore(const VlanRows* table, int8_t last);
@@ -64,8 +57,8 @@ public:
 
 private:
     std::string filePath() const;
-    void readVlanEeprom(std::array<PortMask, 32>& entries);
-    void readVlanFile(std::array<PortMask, 32>& entries);
+    void readVlanEeprom(layout::VlanStoreEntries& entries);
+    void readVlanFile(layout::VlanStoreEntries& entries);
     void writeVlanEeprom(const VlanRows* table, int last);
     bool writeVlanFile(const VlanRows* table, int last);
 

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "access/SwitchConfiguration.h"
 #include "access/SwitchLayout.h"
+#include "access/VlanFile.h"
 #include "sim/FactoryContents.h"
 
 namespace morvale {
@@ -300,40 +302,6 @@ std::string hexNumber(unsigned v) {
     return out.str();
 }
 
-// Ascending port numbers; runs of three or more as "a-b", the rest by commas.
-std::string portList(uint32_t mask) {
-    if (!mask) return "none";
-    std::string out;
-    int port = 0;
-    while (port < 32) {
-        if (!((mask >> port) & 1)) {
-            ++port;
-            continue;
-        }
-        int end = port;
-        while (end + 1 < 32 && ((mask >> (end + 1)) & 1)) ++end;
-        auto add = [&](const std::string& s) {
-            if (!out.empty()) out += ',';
-            out += s;
-        };
-        if (end - port >= 2) {
-            add(std::to_string(port + 1) + "-" + std::to_string(end + 1));
-        } else {
-            for (int p = port; p <= end; ++p) add(std::to_string(p + 1));
-        }
-        port = end + 1;
-    }
-    return out;
-}
-
-int chipCount(uint8_t modelCode) {
-    switch (modelCode & 3) {
-        case 2: return 2;
-        case 3: return 3;
-        default: return 1;
-    }
-}
-
 }  // namespace
 
 SimState factoryFreshSwitch(int ports, bool vlanEeprom, bool fullDuplex, uint16_t portBase) {
@@ -408,100 +376,23 @@ bool saveStateFile(const std::string& path, const SimState& state, std::string& 
     return replaceFile(path, formatStateFile(state), error, mode) == 0;
 }
 
-std::string describeSwitch(const SimState& state) {
+std::string describeSwitch(const SimState& state, const layout::VlanStoreEntries& vlanFile) {
+    ConfigurationSource source;
+    source.modelCode = state.modelCode;
+    for (int c = 0; c < layout::chipsOfModel(state.modelCode); ++c)
+        source.chips[c] = state.buses[c] ? &*state.buses[c] : nullptr;
+    source.fullDuplexSetting = state.fullDuplexSense == 0;
+    const auto& vlanEeprom = state.buses[layout::VlanBus];
+    source.vlanStore = vlanEeprom ? layout::VlanStorePlace::VlanEeprom : layout::VlanStorePlace::VlanFile;
+    source.vlanEntries = vlanEeprom ? layout::vlanEepromEntries(*vlanEeprom) : vlanFile;
+
     std::ostringstream out;
-    const int chips = chipCount(state.modelCode);
-    const int ports = 8 * chips;
-    out << "model: " << ports << " ports (model code " << int(state.modelCode) << ", " << chips
-        << (chips == 1 ? " chip" : " chips") << ")\n";
+    out << configurationText(decodeConfiguration(source));
+    // What only the simulated switch knows.
     out << "port-base: " << hexNumber(state.portBase) << "\n";
-    out << "full-duplex-setting: " << (state.fullDuplexSense ? "absent" : "present") << "\n";
-    out << "vlan-eeprom: " << (state.buses[3] ? "present" : "absent") << "\n";
+    out << "vlan-eeprom: " << (vlanEeprom ? "present" : "absent") << "\n";
     out << "reset-line: " << int(state.resetLine) << (state.resetLine ? " (switch running)" : " (switch held in reset)")
         << "\n";
-
-    for (int c = 0; c < chips; ++c) {
-        if (!state.buses[c]) {
-            out << "chip " << c << ": no EEPROM\n";
-            continue;
-        }
-        const Bank& b = *state.buses[c];
-        out << "version chip " << c << ": " << hex2(b[layout::Version.offset]) << "\n";
-        const uint8_t expected = layout::checksumOf(b);
-        const uint8_t held = b[layout::Checksum.offset];
-        if (held == expected)
-            out << "checksum chip " << c << ": ok\n";
-        else
-            out << "checksum chip " << c << ": wrong (holds " << hex2(held) << ", should be " << hex2(expected)
-                << ")\n";
-    }
-
-    // Switch-wide bytes come from chip 0; other chips should hold the same.
-    const Bank* chip0 = state.buses[0] ? &*state.buses[0] : nullptr;
-    if (chip0) {
-        const Bank& b = *chip0;
-        out << "aging: " << (layout::agingEnabled(b) ? "enabled" : "disabled") << "\n";
-        const uint8_t agingTime = b[layout::AgingTime.offset];
-        out << "aging-time: " << agingTime / layout::AgingCodePerMinute << " min (code " << hex2(agingTime) << ")\n";
-        out << "load-balancing: " << (layout::balancesByMac(b) ? "mac" : "port") << "\n";
-        constexpr EepromRange SwitchWide[] = {{layout::AgingControl, layout::AgingTime},
-                                              {layout::StaticMacEnd, layout::StaticMacTable.last}};
-        for (int c = 1; c < chips; ++c) {
-            if (!state.buses[c]) continue;
-            const Bank& o = *state.buses[c];
-            std::string differs;
-            for (EepromRange range : SwitchWide)
-                for (EepromAddress a : range)
-                    if (o[a.offset] != b[a.offset]) differs += (differs.empty() ? "" : ",") + hex2(a.offset);
-            out << "switch-wide chip " << c << ": " << (differs.empty() ? "same as chip 0" : "differs at " + differs)
-                << "\n";
-        }
-    }
-
-    for (int p = 0; p < ports; ++p) {
-        const int c = p / 8, k = p % 8;
-        if (!state.buses[c]) continue;
-        const Bank& b = *state.buses[c];
-        auto onOff = [&](layout::PortFlag flag) { return layout::portFlag(b, k, flag) ? "on" : "off"; };
-        out << "port " << p + 1 << ": flow-control " << onOff(layout::FlowControl) << ", security "
-            << onOff(layout::Security) << ", full-duplex " << onOff(layout::FullDuplex) << ", trunk "
-            << (layout::portFlag(b, k, layout::TrunkMember) ? "yes" : "no") << "\n";
-    }
-    for (int p = 0; p < ports; ++p) {
-        const int c = p / 8, k = p % 8;
-        if (!state.buses[c]) continue;
-        out << "mask port " << p + 1 << ": " << portList(layout::portMask(*state.buses[c], k)) << "\n";
-    }
-
-    if (chip0) {
-        const Bank& b = *chip0;
-        const uint8_t marker = b[layout::StaticMacEnd.offset];
-        if (marker < layout::StaticMacEnd.offset || layout::staticMacTableLength(marker) % layout::StaticMacEntryBytes != 0) {
-            out << "static-macs: bad end marker " << hex2(marker) << "\n";
-        } else {
-            const int n = layout::staticMacCount(marker);
-            out << "static-macs: " << n << "\n";
-            for (int e = 0; e < n; ++e) {
-                const layout::MacEntry entry = layout::staticMacEntry(b, e);
-                out << "static-mac " << e + 1 << ": port " << entry.port + 1 << " -> " << int(entry.destination) << " ";
-                for (size_t i = 0; i < entry.mac.size(); ++i) out << (i ? ":" : "") << hex2(entry.mac[i]);
-                out << "\n";
-            }
-        }
-    }
-
-    if (state.buses[layout::VlanBus]) {
-        const Bank& v = *state.buses[layout::VlanBus];
-        std::vector<uint32_t> vlans;
-        for (int e = 0; e < layout::VlanEepromEntries; ++e) {
-            const PortMask mask = layout::vlanEntry(v, e);
-            if (!mask) break;
-            vlans.push_back(mask);
-        }
-        out << "vlans: " << vlans.size() << "\n";
-        for (size_t i = 0; i < vlans.size(); ++i) out << "vlan " << i + 1 << ": " << portList(vlans[i]) << "\n";
-    }
-
     out << "write-busy-polls: " << state.writeBusyPolls << "\n";
     out << "write-cycle-us: " << state.writeCycleUs << "\n";
     for (const WriteProtect& p : state.writeProtect)
@@ -593,7 +484,18 @@ int showCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << error << "\n";
         return 1;
     }
-    out << describeSwitch(*state);
+    // Without a VLAN EEPROM the VLANs are where morvale keeps them then: the
+    // VLAN file of the current directory.
+    layout::VlanStoreEntries vlanFile{};
+    if (!state->buses[layout::VlanBus]) {
+        const FileRead file = readRegularFile(VlanFileName);
+        if (file.status == FileRead::Refused) {
+            err << "morvale-sim: " << file.problem << "\n";
+            return 1;
+        }
+        if (file.status == FileRead::Read) parseVlanFile(file.text, vlanFile);
+    }
+    out << describeSwitch(*state, vlanFile);
     return 0;
 }
 
@@ -606,7 +508,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return 0;
     }
     if (args[0] == "--version") {
-        out << "morvale-sim 1.0.0\n";
+        out << "morvale-sim " MORVALE_VERSION "\n";
         return 0;
     }
     if (args[0] == "create") return createCommand(args, out, err);

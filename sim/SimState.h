@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/SwitchLayout.h"
 #include "platform/Files.h"
 
 namespace morvale {
@@ -64,8 +65,12 @@ std::optional<SimState> loadStateFile(const std::string& path, std::string& erro
 bool saveStateFile(const std::string& path, const SimState& state, std::string& error,
                    ReplaceMode mode = ReplaceMode::Replace);
 
-// The switch's state in words, for `morvale-sim show`.
-std::string describeSwitch(const SimState& state);
+// The switch's state in words, for `morvale-sim show`: the configuration as
+// morvale --show prints it, then what only the simulator knows (the port
+// base, the VLAN EEPROM's presence, the reset line, the write cycle, faults
+// and counters). Without a VLAN EEPROM the VLANs are those of `vlanFile`,
+// the entries of the VLAN file.
+std::string describeSwitch(const SimState& state, const layout::VlanStoreEntries& vlanFile = {});
 
 // The morvale-sim program: `create FILE [options]` and `show FILE`, with
 // args as given after the program name. Returns the exit status.

@@ -22,8 +22,6 @@ constexpr ModelLimits Limits[4] = {
     {"VLAN ID (1-16) : ", 16, "32", 10, 37, {25, 22}},
 };
 
-constexpr const char* HardwareVersions[8] = {"A1.0", "A2.0", "A3.0", "A4.0", "B1.0", "B2.0", "B3.0", "B4.0"};
-
 // A button of the built record moved to `fromEnd` items before the end of
 // the shortened list, over the item there: it takes the button's value cell,
 // type and callback, and shows no label. On Port Configuration the item also
@@ -92,7 +90,7 @@ void setupForModel(ScreenEngine& engine, uint8_t& maxVlans) {
     // Hardware version from chip 0's EEPROM itself, not from the image.
     link.port.selectBus(0);
     const uint8_t version = link.bus.eepromReadByte(layout::Version);
-    c.systemConfig.items[SystemConfigItem::HardwareVersion].label.text = HardwareVersions[layout::hardwareVersion(version)];
+    c.systemConfig.items[SystemConfigItem::HardwareVersion].label.text = layout::hardwareVersionName(version);
 
     if (engine.refreshSettings) engine.refreshSettings();
 }

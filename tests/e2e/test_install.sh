@@ -71,6 +71,12 @@ for page in morvale morvale-sim; do
     grep -qF -- "$option" <<<"$text" || fail "$page(1) does not document $option"
   done
 done
+# Both pages carry the version the programs print.
+version=$("$PREFIX/bin/morvale" --version)
+for page in morvale morvale-sim; do
+  grep -qF "\"$version\"" "$PREFIX/share/man/man1/$page.1" && pass "$page(1) is of $version" ||
+    fail "$page(1): $(head -n1 "$PREFIX/share/man/man1/$page.1"), not of $version"
+done
 grep -qF "128+N" <(MANWIDTH=80 man -l "$PREFIX/share/man/man1/morvale.1" 2>/dev/null) &&
   pass "morvale(1) documents the signal exit status" || fail "morvale(1) lacks the signal exit status"
 

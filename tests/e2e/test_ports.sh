@@ -136,7 +136,7 @@ for c in 0 1; do
         set_byte "$TR" "$c" "$(printf %x $((0x60 + i)))" "$b"; i=$((i + 1))
     done
 done
-assert_show "$TR" "static-mac 1: port 3 -> 2 00:11:22:33:44:55"
+assert_show "$TR" "static-mac 1: port 3 -> port 3 00:11:22:33:44:55"
 start_morvale --simulate="$TR"
 wait_title 16 "Main Menu" 20
 move_to "Trunk Port Assignment" 6 25 Down
@@ -201,8 +201,8 @@ expect_eq "$(get_bytes "$TR" 3 00 07)" "00 00 00 00 00 00 00 00" "VLAN EEPROM en
 assert_show "$TR" "checksum chip 0: ok"
 assert_show "$TR" "checksum chip 1: ok"
 # The static MAC entry of port 3 now points at trunk group 1 (32).
-assert_show "$TR" "static-mac 1: port 3 -> 32 00:11:22:33:44:55"
-assert_show "$TR" "static-mac 2: port 10 -> 9 00:aa:bb:cc:dd:ee"
+assert_show "$TR" "static-mac 1: port 3 -> trunk 1 00:11:22:33:44:55"
+assert_show "$TR" "static-mac 2: port 10 -> port 10 00:aa:bb:cc:dd:ee"
 expect_eq "$(get_bytes "$TR" 1 60 61)" "02 20" "port and destination of entry 1 on chip 1"
 
 step "Factory Reset on a changed switch, then System Reset"

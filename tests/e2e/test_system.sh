@@ -158,8 +158,8 @@ for c in 0 1 2; do assert_show "$SIM" "checksum chip $c: ok"; done
 assert_show "$SIM" "aging: enabled"
 assert_show "$SIM" "aging-time: 3 min (code 99)"
 assert_show "$SIM" "static-macs: 2"
-assert_show "$SIM" "static-mac 1: port 5 -> 4 00:11:22:aa:bb:cc"
-assert_show "$SIM" "static-mac 2: port 12 -> 11 0a:1b:2c:3d:4e:5f"
+assert_show "$SIM" "static-mac 1: port 5 -> port 5 00:11:22:aa:bb:cc"
+assert_show "$SIM" "static-mac 2: port 12 -> port 12 0a:1b:2c:3d:4e:5f"
 assert_show "$SIM" "switch-wide chip 1: same as chip 0"
 assert_show "$SIM" "switch-wide chip 2: same as chip 0"
 
