@@ -11,11 +11,9 @@ namespace morvale {
 namespace {
 constexpr uint8_t ResetBit = 0x04;
 constexpr uint8_t ScratchPattern = 0x55;
-// Detection order; 0x2BC is only ever used when the command line asks for it.
-constexpr uint16_t DetectionBases[] = {0x378, 0x3BC, 0x278};
 }  // namespace
 
-bool SwitchProbe::cableTest() {
+bool SwitchProbe::cableTest(uint8_t* readBack) {
     ParallelPort& port = link_.port;
     const uint16_t base = port.portBase();
 
@@ -36,6 +34,7 @@ bool SwitchProbe::cableTest() {
         const uint8_t old = bus.eepromReadByte(layout::CableTestScratch);
         bus.eepromWriteByte(layout::CableTestScratch, ScratchPattern);
         const uint8_t check = bus.eepromReadByte(layout::CableTestScratch);
+        if (readBack) *readBack = check;
         if (check != ScratchPattern) return false;
         bus.eepromWriteByte(layout::CableTestScratch, old);
         return true;
@@ -87,9 +86,8 @@ void SwitchProbe::reportPortFailure() {
 }
 
 void SwitchProbe::readChipCount() {
-    const uint8_t code = link_.port.readModelCode();
-    // Codes 0 and 1 both mean one chip; two bits cannot name a fourth chip.
-    link_.images.lastChip = code <= 1 ? 0 : static_cast<uint8_t>(code - 1);
+    modelCode_ = link_.port.readModelCode();
+    link_.images.lastChip = static_cast<uint8_t>(layout::chipsOfModel(modelCode_) - 1);
 }
 
 uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
@@ -97,6 +95,7 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
     TwoWireBus& bus = link_.bus;
     SwitchImages& images = link_.images;
 
+    failure_ = Failure::CableTest;
     uint16_t base = detectParallelPort();
     if (base == 0) base = requestedBase;  // a detected port wins over the command line
     if (!port.setPortBase(base)) return 0;
@@ -106,7 +105,9 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
         return 0;
     }
 
-    if (!layout::knownFormat(bus.eepromReadByte(layout::Version))) return 0;
+    failure_ = Failure::UnknownFormat;
+    version_ = bus.eepromReadByte(layout::Version);
+    if (!layout::knownFormat(version_)) return 0;
 
     readChipCount();
 
@@ -117,14 +118,16 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
         for (int k = 0; k < 8; ++k) layout::setPortMask(bank, k, layout::portMask(bank, k) & present);
 
     port.selectBus(0);
-    const uint8_t version = bus.eepromReadByte(layout::Version);
-    if (layout::unsupportedVersion(version)) {
+    version_ = bus.eepromReadByte(layout::Version);
+    if (layout::unsupportedVersion(version_)) {
+        failure_ = Failure::IncorrectVersion;
         console_ << "Error : Incorrect Version !\n";
         console_.flush();
         return 0;
     }
+    failure_ = Failure::None;
     // A factory reset keeps the switch's own version byte.
-    for (Bank& bank : images.DefaultImage) bank[layout::Version.offset] = version;
+    for (Bank& bank : images.DefaultImage) bank[layout::Version.offset] = version_;
 
     for (int chip = 0; chip <= images.lastChip; ++chip) {
         port.selectBus(static_cast<uint8_t>(chip));
@@ -138,6 +141,11 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
 }
 
 void SwitchProbe::restoreResetLines() { restoreResetLines(std::nullopt); }
+
+void SwitchProbe::keepPortInUse() {
+    const uint16_t inUse = link_.port.portBase();
+    std::erase_if(touched_, [inUse](const TouchedPort& p) { return p.base == inUse; });
+}
 
 void SwitchProbe::restoreResetLines(std::optional<uint16_t> keep) {
     ParallelPort& port = link_.port;

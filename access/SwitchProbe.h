@@ -15,11 +15,28 @@ class SwitchProbe {
 public:
     SwitchProbe(SwitchLink& link, std::ostream& console) : link_(link), console_(console) {}
 
-    // Writes 0x55 to chip 0's scratch byte and reads it back; restores it on success.
-    bool cableTest();
+    // The bases detection tries, in order; 0x2BC only when the command line asks for it.
+    static constexpr uint16_t DetectionBases[] = {0x378, 0x3BC, 0x278};
+
+    // Writes 0x55 to chip 0's scratch byte and reads it back; restores it on
+    // success. `readBack`, when given, receives the byte read back.
+    bool cableTest(uint8_t* readBack = nullptr);
     uint16_t detectParallelPort();
     uint8_t probeSwitch(uint16_t requestedBase);
     void readChipCount();
+
+    // Why the last probeSwitch returned 0, for a caller that tells the user
+    // more than the probe's own messages (an unknown format has none).
+    enum class Failure { None, CableTest, UnknownFormat, IncorrectVersion };
+    Failure failure() const { return failure_; }
+    // Chip 0's version byte as the probe last read it.
+    uint8_t version() const { return version_; }
+    // The model code readChipCount read.
+    uint8_t modelCode() const { return modelCode_; }
+
+    // The port in use stays held for the caller, who releases its switch
+    // with the reset pulse: restoreResetLines leaves it alone.
+    void keepPortInUse();
 
     // After a failed probe: puts control bit 2 of every port the probe
     // touched back to the level it had before, so no switch stays in reset.
@@ -49,6 +66,9 @@ private:
     SwitchLink& link_;
     std::ostream& console_;
     std::vector<TouchedPort> touched_;
+    Failure failure_ = Failure::None;
+    uint8_t version_ = 0;
+    uint8_t modelCode_ = 0;
 };
 
 }  // namespace morvale

@@ -62,6 +62,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             result.help = true;
         } else if (a == "--version") {
             result.version = true;
+        } else if (a == "--show") {
+            result.show = true;
+        } else if (a == "--json") {
+            result.json = true;
+        } else if (a == "--detect") {
+            result.detect = true;
         } else if (auto file = optionValue(a, "--simulate")) {
             if (result.simulateFile) return std::nullopt;  // given twice
             result.simulateFile = std::move(file);
@@ -74,6 +80,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     }
     if (result.simulateFile && result.devicePath) return std::nullopt;
     if (positional.size() > 2) return std::nullopt;
+    if (result.show && result.detect) return std::nullopt;
+    if (result.json && !result.show) return std::nullopt;
+    // Neither reads the defaults: a defaults file would be ignored unseen.
+    if ((result.show || result.detect) && positional.size() > 1) return std::nullopt;
 
     if (positional.size() >= 1) result.baseArgument = positional[0];
     if (positional.size() == 2) result.defaultsPath = positional[1];

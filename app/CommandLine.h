@@ -7,6 +7,8 @@
 namespace morvale {
 
 //   morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]
+//   morvale --show [--json] [--simulate=FILE | --device=PATH] [BASE]
+//   morvale --detect [--simulate=FILE | --device=PATH] [BASE]
 //   morvale --help | --version
 struct CommandLine {
     std::optional<std::string> simulateFile;
@@ -15,6 +17,9 @@ struct CommandLine {
     std::optional<std::string> defaultsPath;
     bool help = false;
     bool version = false;
+    bool show = false;    // print the configuration instead of the screens
+    bool json = false;    // ... as JSON
+    bool detect = false;  // report what answers on each base
     uint16_t requestedBase = 0x378;
 };
 

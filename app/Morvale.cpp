@@ -65,7 +65,10 @@ ScreenCallbacks Morvale::screenCallbacks() {
 
 bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {
     loadDefaultsFile(link.images.DefaultImage, defaultsPath);  // result deliberately unused
+    return probeLink(requestedBase);
+}
 
+bool Morvale::probeLink(uint16_t requestedBase) {
     // Every way out of a failed probe gives the reset lines back as they were.
     auto giveBackResetLines = [this] {
         try {

@@ -40,6 +40,9 @@ public:
 
     // The steps of run, for tests that drive a part of them.
     bool startLink(uint16_t requestedBase, const char* defaultsPath);  // defaults file and probe
+    // The probe alone; after a failure every port it touched has its reset
+    // line back as it was.
+    bool probeLink(uint16_t requestedBase);
     void setupScreens();  // hidden cursor, help, model set-up
     void finish();        // underline cursor, clear screen, reset pulse
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DetectCommand.h"
 #include "app/Morvale.h"
+#include "app/ShowCommand.h"
 #include "platform/Clock.h"
 #include "platform/PpdevPort.h"
 #include "platform/Privileges.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr const char* HelpText =
     "usage: morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]\n"
+    "       morvale --show [--json] [--simulate=FILE | --device=PATH] [BASE]\n"
+    "       morvale --detect [--simulate=FILE | --device=PATH] [BASE]\n"
     "       morvale --help | --version\n"
     "\n"
     "Configures an Ostrel NXS-0808/0816/0824 Fast Ethernet switch through the\n"
@@ -35,12 +39,25 @@ constexpr const char* HelpText =
     "  --simulate=FILE  work on the simulated switch whose state is FILE\n"
     "                   (a factory-fresh 24-port switch is created if FILE is missing)\n"
     "  --device=PATH    use this ppdev device (e.g. /dev/parport1) for the port\n"
+    "  --show           print the switch's configuration and end (no terminal needed)\n"
+    "  --json           ... as one JSON object\n"
+    "  --detect         report the device, the cable test and the switch of each base\n"
     "  --help, --version\n";
 
 // The running program's own path, from which its help file is found.
 std::string executablePath() {
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+// The mode the command line asks for: the full-screen program, or one of
+// the commands that need no terminal (whose console is never started).
+int runMode(Morvale& app, const CommandLine& options) {
+    if (options.show)
+        return showConfiguration(app, options.requestedBase, options.json ? ShowFormat::Json : ShowFormat::Text,
+                                 std::cout, std::cerr);
+    if (options.detect) return detectPorts(app, options.requestedBase, std::cout, std::cerr);
+    return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
 }
 
 // Runs the utility on one port backend; every way out passes through here.
@@ -50,7 +67,7 @@ int runOn(PortIo& io, Clock& clock, const CommandLine& options, std::function<vo
     app.helpFiles = helpFileLocations(executablePath(), MORVALE_DATA_FROM_BIN, MORVALE_DATADIR);
     app.operationEnded = std::move(operationEnded);
     try {
-        return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
+        return runMode(app, options);
     } catch (const ProgramExit& exit) {
         console.end();
         if (!exit.switchReleased) app.link.port.pulseSwitchReset();
@@ -119,12 +136,13 @@ int runProgram(const std::vector<std::string>& args) {
         return 0;
     }
     if (options->version) {
-        std::cout << "morvale 1.0.0\n";
+        std::cout << "morvale " MORVALE_VERSION "\n";
         return 0;
     }
     // A program that cannot run must not touch the switch or its files.
     std::string error;
-    if (!TerminalConsole::usable(error)) {
+    const bool needsTerminal = !options->show && !options->detect;
+    if (needsTerminal && !TerminalConsole::usable(error)) {
         std::cerr << error << '\n';
         return 1;
     }

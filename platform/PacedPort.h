@@ -26,6 +26,7 @@ public:
         inner_.write(address, value);
     }
     bool hostHasNoPort() const override { return inner_.hostHasNoPort(); }
+    PortDevice device(uint16_t base) override { return inner_.device(base); }
 
 private:
     PortIo& inner_;

@@ -10,6 +10,18 @@ struct PortError {
     std::string message;
 };
 
+// What serves one port base, for a report of the ports.
+struct PortDevice {
+    enum State {
+        Absent,    // nothing: the base reads 0xFF and ignores writes
+        Usable,    // opened and claimed
+        Unusable,  // there, but it cannot be used
+    };
+    State state = Usable;
+    std::string name;     // the device ("" where the backend names none)
+    std::string problem;  // Unusable: the message of the PortError its use throws
+};
+
 // Byte access to the I/O addresses of a PC parallel port: data at base,
 // status at base + 1, control at base + 2. Implementations decide how a
 // base reaches hardware (ppdev) or a model of the switch (the simulator);
@@ -23,6 +35,12 @@ public:
     // True when the host has no parallel port at all (no port driver loaded,
     // no device named): what to do about it is told after a failed probe.
     virtual bool hostHasNoPort() const { return false; }
+    // What serves `base`, opened and claimed now where the backend does
+    // that on first use, so that a device that cannot be used says why.
+    virtual PortDevice device(uint16_t base) {
+        (void)base;
+        return {};
+    }
 };
 
 }  // namespace morvale

@@ -142,12 +142,27 @@ PpdevPort::Device* PpdevPort::openDevice(const std::string& path) {
     return &device;
 }
 
-PpdevPort::Device* PpdevPort::deviceFor(uint16_t base) {
+const std::optional<std::string>& PpdevPort::pathFor(uint16_t base) {
     auto known = paths_.find(base);
     if (known == paths_.end())
         known = paths_.emplace(base, devicePath_ ? devicePath_ : deviceNameForBase(base)).first;
-    if (!known->second) return nullptr;
-    return openDevice(*known->second);
+    return known->second;
+}
+
+PpdevPort::Device* PpdevPort::deviceFor(uint16_t base) {
+    const std::optional<std::string>& path = pathFor(base);
+    return path ? openDevice(*path) : nullptr;
+}
+
+PortDevice PpdevPort::device(uint16_t base) {
+    const std::optional<std::string> path = pathFor(base);
+    if (!path) return {PortDevice::Absent, "", ""};
+    try {
+        openDevice(*path);
+        return {PortDevice::Usable, *path, ""};
+    } catch (const PortError& error) {
+        return {PortDevice::Unusable, *path, error.message};
+    }
 }
 
 void PpdevPort::pace() {

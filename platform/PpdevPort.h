@@ -30,6 +30,8 @@ public:
     void write(uint16_t address, uint8_t value) override;
     // No device named and no parportN in the port table.
     bool hostHasNoPort() const override;
+    // The device of `base` (the named one for every base), opened and claimed.
+    PortDevice device(uint16_t base) override;
 
     // Minimum time between two register accesses on a device.
     static constexpr std::chrono::nanoseconds AccessSpacing{1500};
@@ -43,6 +45,8 @@ private:
     // The device serving `base`, or null for an absent port; throws PortError
     // (the same one every time) when the device exists but cannot be used.
     Device* deviceFor(uint16_t base);
+    // The path of the device serving `base`, or none.
+    const std::optional<std::string>& pathFor(uint16_t base);
     Device* openDevice(const std::string& path);
     std::optional<std::string> deviceNameForBase(uint16_t base) const;
     std::vector<std::string> portNames() const;  // the parportN entries of the port table

@@ -450,6 +450,11 @@ void SimSwitch::write(uint16_t address, uint8_t value) {
     }
 }
 
+PortDevice SimSwitch::device(uint16_t base) {
+    if (base != impl_->state.portBase) return {PortDevice::Absent, "", ""};
+    return {PortDevice::Usable, "simulated switch", ""};
+}
+
 SimState SimSwitch::state() const {
     SimState out = impl_->state;
     out.resetLine = impl_->resetLevel;

@@ -39,6 +39,8 @@ public:
 
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
+    // The simulated switch's cable on its own base, nothing on any other.
+    PortDevice device(uint16_t base) override;
 
     // The state as it stands now, counters and EEPROM contents included
     // (the reset line as last driven; a bus whose last START has no STOP
