@@ -76,19 +76,33 @@ std::string claimFailure(const std::string& path, int error) {
     }
 }
 
+// The calls of the real system; it keeps no state.
+PpdevCalls& systemCalls() {
+    static PpdevCalls calls;
+    return calls;
+}
+
 }  // namespace
+
+int PpdevCalls::open(const char* path, int flags) { return ::open(path, flags); }
+int PpdevCalls::ioctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
+int PpdevCalls::close(int fd) { return ::close(fd); }
 
 PpdevPort::PpdevPort(std::optional<std::string> devicePath)
     : PpdevPort(std::move(devicePath), "/proc/sys/dev/parport", "/dev") {}
 
-PpdevPort::PpdevPort(std::optional<std::string> devicePath, std::string procRoot, std::string devRoot)
-    : devicePath_(std::move(devicePath)), procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot)) {}
+PpdevPort::PpdevPort(std::optional<std::string> devicePath, std::string procRoot, std::string devRoot,
+                     PpdevCalls* calls)
+    : devicePath_(std::move(devicePath)),
+      calls_(calls ? *calls : systemCalls()),
+      procRoot_(std::move(procRoot)),
+      devRoot_(std::move(devRoot)) {}
 
 PpdevPort::~PpdevPort() {
     for (auto& [path, device] : devices_) {
         if (device.fd < 0) continue;
-        ::ioctl(device.fd, PPRELEASE);
-        ::close(device.fd);
+        calls_.ioctl(device.fd, PPRELEASE, nullptr);
+        calls_.close(device.fd);
     }
 }
 
@@ -128,12 +142,12 @@ PpdevPort::Device* PpdevPort::openDevice(const std::string& path) {
         failures_[path] = message;
         throw PortError{std::move(message)};
     };
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = calls_.open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return fail(openFailure(path, errno));
     // Exclusive: no other driver may touch the lines while the switch is ours.
-    if (::ioctl(fd, PPEXCL) != 0 || ::ioctl(fd, PPCLAIM) != 0) {
+    if (calls_.ioctl(fd, PPEXCL, nullptr) != 0 || calls_.ioctl(fd, PPCLAIM, nullptr) != 0) {
         const int error = errno;
-        ::close(fd);
+        calls_.close(fd);
         return fail(claimFailure(path, error));
     }
     Device& device = devices_[path];
@@ -182,7 +196,7 @@ uint8_t PpdevPort::read(uint16_t address) {
     if (offset == 0) return device->data;  // the data register is write-only for us
     unsigned char value = 0xFF;
     pace();
-    if (::ioctl(device->fd, offset == 1 ? PPRSTATUS : PPRCONTROL, &value) != 0)
+    if (calls_.ioctl(device->fd, offset == 1 ? PPRSTATUS : PPRCONTROL, &value) != 0)
         throw PortError{device->path + ": " + std::strerror(errno)};
     return value;
 }
@@ -196,7 +210,7 @@ void PpdevPort::write(uint16_t address, uint8_t value) {
     if (offset == 1) return;  // the status register is an input
     unsigned char byte = value;
     pace();
-    if (::ioctl(device->fd, offset == 0 ? PPWDATA : PPWCONTROL, &byte) != 0)
+    if (calls_.ioctl(device->fd, offset == 0 ? PPWDATA : PPWCONTROL, &byte) != 0)
         throw PortError{device->path + ": " + std::strerror(errno)};
     if (offset == 0) device->data = value;
 }

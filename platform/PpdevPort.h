@@ -10,6 +10,17 @@
 
 namespace morvale {
 
+// The system calls the ppdev backend makes on a device node, as open(2),
+// ioctl(2) and close(2) make them (-1 and errno on failure). Tests give a
+// device tree of their own behind them.
+class PpdevCalls {
+public:
+    virtual ~PpdevCalls() = default;
+    virtual int open(const char* path, int flags);
+    virtual int ioctl(int fd, unsigned long request, void* argument);
+    virtual int close(int fd);
+};
+
 // The real hardware through Linux ppdev. The device for a base is the
 // /dev/parportN whose /proc/sys/dev/parport/parportN/base-addr starts with
 // that base, or the one given with --device (used for every base the
@@ -19,9 +30,10 @@ namespace morvale {
 class PpdevPort final : public PortIo {
 public:
     explicit PpdevPort(std::optional<std::string> devicePath = std::nullopt);
-    // The same with other places for the port table and the device nodes
-    // (tests point them at a directory of their own).
-    PpdevPort(std::optional<std::string> devicePath, std::string procRoot, std::string devRoot);
+    // The same with other places for the port table and the device nodes,
+    // and other system calls on them (tests point them at their own).
+    PpdevPort(std::optional<std::string> devicePath, std::string procRoot, std::string devRoot,
+              PpdevCalls* calls = nullptr);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
@@ -53,6 +65,7 @@ private:
     void pace();
 
     std::optional<std::string> devicePath_;
+    PpdevCalls& calls_;
     std::string procRoot_;
     std::string devRoot_;
     std::map<std::string, Device> devices_;           // by path, each opened once

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "FakePpdev.h"
 #include "rig/SwitchSetup.h"
 #include "rig/TestDir.h"
 #include "access/SwitchProbe.h"
@@ -18,27 +19,6 @@ namespace morvale::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// proc/parportN/base-addr and dev/ under a temporary directory.
-struct FakeHost {
-    FakeHost() {
-        fs::create_directories(dir.path() / "proc");
-        fs::create_directories(dir.path() / "dev");
-    }
-    void port(int n, const std::string& baseAddr) {
-        fs::create_directories(proc() + "/parport" + std::to_string(n));
-        std::ofstream(proc() + "/parport" + std::to_string(n) + "/base-addr") << baseAddr;
-    }
-    // A plain file where the device node would be: it opens but is no port.
-    std::string node(int n, const std::string& name = "") {
-        const std::string path = dev() + "/" + (name.empty() ? "parport" + std::to_string(n) : name);
-        std::ofstream(path) << "";
-        return path;
-    }
-    std::string proc() const { return (dir.path() / "proc").string(); }
-    std::string dev() const { return (dir.path() / "dev").string(); }
-    TempDir dir;
-};
 
 std::string errorOf(PpdevPort& port, uint16_t address) {
     try {
