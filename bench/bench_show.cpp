@@ -1,0 +1,84 @@
+// morvale --show on a simulated 24-port switch (as --simulate runs it, on a
+// clock whose waits take no time): the work beyond the mandated waits, the
+// waits by the clock, and the register accesses, counted part by part
+// against the show's own.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <sstream>
+
+#include "app/Morvale.h"
+#include "app/ShowCommand.h"
+#include "platform/Clock.h"
+#include "platform/MemoryConsole.h"
+#include "sim/SimSwitch.h"
+
+namespace {
+
+using namespace morvale;
+
+uint64_t accessesOf(const SimSwitch& sim) {
+    const SimState s = sim.state();
+    return s.portReads + s.portWrites;
+}
+
+// The accesses of start-up's probe, the Full Duplex sense, the VLAN store's
+// presence check and read, and the release pulse, each made on its own.
+struct Parts {
+    uint64_t probe = 0, sense = 0, vlanStore = 0, release = 0;
+    uint64_t total() const { return probe + sense + vlanStore + release; }
+};
+
+Parts partsOf24Ports() {
+    VirtualClock clock;
+    SimSwitch sim(factoryFreshSwitch(24), clock);
+    MemoryConsole console;
+    std::ostringstream errors;
+    Morvale app(sim, clock, console, errors);
+    Parts parts;
+    uint64_t before = 0;
+    const auto step = [&](uint64_t& part) {
+        part = accessesOf(sim) - before;
+        before = accessesOf(sim);
+    };
+    app.probeLink(0x378);
+    step(parts.probe);
+    app.link.port.readAuxStatus();
+    step(parts.sense);
+    layout::VlanStoreEntries entries{};
+    app.vlanStore.readVlanStore(entries);
+    step(parts.vlanStore);
+    app.link.port.pulseSwitchReset();
+    step(parts.release);
+    return parts;
+}
+
+void BM_Show24Ports(benchmark::State& state) {
+    uint64_t accesses = 0, waitedMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VirtualClock clock;
+        SimSwitch sim(factoryFreshSwitch(24), clock);
+        MemoryConsole console;
+        std::ostringstream errors, out;
+        Morvale app(sim, clock, console, errors);
+        const uint64_t startMs = clock.nowMs();
+        state.ResumeTiming();
+        if (showConfiguration(app, 0x378, ShowFormat::Text, out, errors) != 0) state.SkipWithError("--show failed");
+        state.PauseTiming();
+        accesses = accessesOf(sim);
+        waitedMs = clock.nowMs() - startMs;
+        state.ResumeTiming();
+    }
+    const Parts parts = partsOf24Ports();
+    if (accesses != parts.total()) state.SkipWithError("--show made other register accesses than its parts");
+    state.counters["register_accesses"] = static_cast<double>(accesses);
+    state.counters["probe"] = static_cast<double>(parts.probe);
+    state.counters["sense"] = static_cast<double>(parts.sense);
+    state.counters["vlan_store"] = static_cast<double>(parts.vlanStore);
+    state.counters["release_pulse"] = static_cast<double>(parts.release);
+    state.counters["waited_ms"] = static_cast<double>(waitedMs);
+}
+BENCHMARK(BM_Show24Ports)->Unit(benchmark::kMillisecond);
+
+}  // namespace
