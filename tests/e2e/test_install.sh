@@ -15,7 +15,7 @@ pass "cmake --install into a temporary prefix"
 for f in bin/morvale bin/morvale-sim; do
   [ -x "$PREFIX/$f" ] && pass "$f installed" || fail "$f missing or not executable"
 done
-for f in share/morvale/morvale.hlp share/man/man1/morvale.1 share/man/man1/morvale-sim.1; do
+for f in share/morvale/morvale.hlp share/man/man1/morvale.1.gz share/man/man1/morvale-sim.1.gz share/doc/morvale/README.md; do
   [ -s "$PREFIX/$f" ] && pass "$f installed" || fail "$f missing"
 done
 cmp -s "$PREFIX/share/morvale/morvale.hlp" "$BUILD/morvale.hlp" && pass "help file is the built one" ||
@@ -27,9 +27,11 @@ cmp -s "$PREFIX/share/morvale/morvale.hlp" "$BUILD/morvale.hlp" && pass "help fi
 RUN="$WORK/run"
 STATE="$WORK/state"
 mkdir -p "$RUN" "$STATE" && cd "$STATE" || exit 1
-[ "$("$PREFIX/bin/morvale" --version)" = "morvale 1.0.0" ] && pass "morvale --version" || fail "morvale --version"
-[ "$("$PREFIX/bin/morvale-sim" --version)" = "morvale-sim 1.0.0" ] && pass "morvale-sim --version" ||
-  fail "morvale-sim --version"
+# The version is the project's, set once in CMakeLists.txt.
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+[ -n "$project_version" ] || fail "no project version in the build's cache"
+expect_eq "$("$PREFIX/bin/morvale" --version)" "morvale $project_version" "morvale --version"
+expect_eq "$("$PREFIX/bin/morvale-sim" --version)" "morvale-sim $project_version" "morvale-sim --version"
 "$PREFIX/bin/morvale-sim" create lab.sim --ports=16 >/dev/null && pass "installed morvale-sim create" ||
   fail "installed morvale-sim create"
 grep -q "^model: 16 ports" <("$PREFIX/bin/morvale-sim" show lab.sim) && pass "installed morvale-sim show" ||
@@ -60,7 +62,7 @@ grep -q "^protocol-violations: 0" <("$PREFIX/bin/morvale-sim" show "$STATE/lab.s
 
 # The manual pages.
 for page in morvale morvale-sim; do
-  file="$PREFIX/share/man/man1/$page.1"
+  file="$PREFIX/share/man/man1/$page.1.gz"
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   text=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
   [ -z "$warnings" ] && pass "man -l $page.1 renders without warnings" || fail "man $page.1: $warnings"
@@ -74,10 +76,10 @@ done
 # Both pages carry the version the programs print.
 version=$("$PREFIX/bin/morvale" --version)
 for page in morvale morvale-sim; do
-  grep -qF "\"$version\"" "$PREFIX/share/man/man1/$page.1" && pass "$page(1) is of $version" ||
-    fail "$page(1): $(head -n1 "$PREFIX/share/man/man1/$page.1"), not of $version"
+  zgrep -qF "\"$version\"" "$PREFIX/share/man/man1/$page.1.gz" && pass "$page(1) is of $version" ||
+    fail "$page(1): $(zcat "$PREFIX/share/man/man1/$page.1.gz" | head -n1), not of $version"
 done
-grep -qF "128+N" <(MANWIDTH=80 man -l "$PREFIX/share/man/man1/morvale.1" 2>/dev/null) &&
+grep -qF "128+N" <(MANWIDTH=80 man -l "$PREFIX/share/man/man1/morvale.1.gz" 2>/dev/null) &&
   pass "morvale(1) documents the signal exit status" || fail "morvale(1) lacks the signal exit status"
 
 echo "PASS [$E2E_NAME] ($E2E_CHECKS checks)"
