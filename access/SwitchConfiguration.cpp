@@ -103,14 +103,14 @@ public:
     Json& value(int v) { return raw(std::to_string(v)); }
     Json& value(const std::string& text) {
         std::string quoted = "\"";
-        for (unsigned char c : text) {
+        for (char c : text) {
             if (c == '"' || c == '\\') {
                 quoted += '\\';
-                quoted += static_cast<char>(c);
-            } else if (c < 0x20) {
-                quoted += "\\u00" + hex2(c);
+                quoted += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                quoted += "\\u00" + hex2(static_cast<unsigned char>(c));
             } else {
-                quoted += static_cast<char>(c);
+                quoted += c;
             }
         }
         return raw(quoted + "\"");
@@ -180,7 +180,7 @@ SwitchConfiguration decodeConfiguration(const ConfigurationSource& source) {
     for (int c = 0; c < config.chips; ++c) {
         ChipState chip;
         chip.chip = c;
-        const Bank* bank = source.chips[c];
+        const Bank* bank = source.chips[static_cast<size_t>(c)];
         chip.eeprom = bank != nullptr;
         if (bank) {
             chip.version = (*bank)[layout::Version.offset];
@@ -196,7 +196,7 @@ SwitchConfiguration decodeConfiguration(const ConfigurationSource& source) {
     if (chip0) config.switchWide = decodeSwitchWide(*chip0);
 
     for (int p = 0; p < config.ports; ++p) {
-        const Bank* bank = source.chips[p / PortsPerChip];
+        const Bank* bank = source.chips[static_cast<size_t>(p / PortsPerChip)];
         if (!bank) continue;
         const int k = p % PortsPerChip;
         PortState port;

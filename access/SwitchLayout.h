@@ -3,6 +3,7 @@
 // bit and range the utility and the simulated switch use, and small
 // accessors over a chip's bank. Nothing else names an EEPROM offset.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -220,8 +221,9 @@ using VlanStoreEntries = std::array<PortMask, 32>;
 constexpr VlanStoreEntries vlanEepromEntries(const Bank& bank) {
     VlanStoreEntries entries{};
     for (int v = 0; v < VlanEepromEntries; ++v) {
-        entries[v] = vlanEntry(bank, v);
-        if (entries[v] == 0) break;  // the first empty entry ends the list
+        PortMask& entry = entries[static_cast<std::size_t>(v)];
+        entry = vlanEntry(bank, v);
+        if (entry == 0) break;  // the first empty entry ends the list
     }
     return entries;
 }
@@ -234,10 +236,10 @@ enum class VlanStorePlace { VlanEeprom, VlanFile };
 // non-empty ones among the first `ports` entries, without the ports the
 // model lacks. One VLAN of every port separates nothing and counts as none.
 inline std::vector<PortMask> definedVlans(const VlanStoreEntries& entries, int ports) {
-    const int considered = ports < 32 ? ports : 32;
+    const std::size_t considered = ports < 32 ? static_cast<std::size_t>(ports) : 32;
     const PortMask present = portsOfChips(ports / 8);
     std::vector<PortMask> vlans;
-    for (int q = 0; q < considered; ++q)
+    for (std::size_t q = 0; q < considered; ++q)
         if (entries[q] != 0) vlans.push_back(entries[q] & present);
     if (vlans.size() == 1 && vlans[0] == present) vlans.clear();
     return vlans;

@@ -51,7 +51,7 @@ public:
 
 private:
     void addChar(uint8_t c) {
-        piece_[length_++] = c;
+        piece_[static_cast<size_t>(length_++)] = c;
         if (length_ == PieceLength) endPiece(false);
     }
 
@@ -61,8 +61,8 @@ private:
         if (!full() && !comment && length <= LongestLine) {
             PortMask entry = 0;
             for (int i = 0; i < std::min(length_, VlanFileLineDigits); ++i)
-                if (piece_[i] == '1') entry |= PortMask{1} << i;
-            entries_[count_++] = entry;  // an empty line gives 0 and still takes its place
+                if (piece_[static_cast<size_t>(i)] == '1') entry |= PortMask{1} << i;
+            entries_[static_cast<size_t>(count_++)] = entry;  // an empty line gives 0 and still takes its place
         }
         length_ = 0;
     }

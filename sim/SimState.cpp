@@ -379,7 +379,7 @@ bool saveStateFile(const std::string& path, const SimState& state, std::string& 
 std::string describeSwitch(const SimState& state, const layout::VlanStoreEntries& vlanFile) {
     ConfigurationSource source;
     source.modelCode = state.modelCode;
-    for (int c = 0; c < layout::chipsOfModel(state.modelCode); ++c)
+    for (size_t c = 0; c < static_cast<size_t>(layout::chipsOfModel(state.modelCode)); ++c)
         source.chips[c] = state.buses[c] ? &*state.buses[c] : nullptr;
     source.fullDuplexSetting = state.fullDuplexSense == 0;
     const auto& vlanEeprom = state.buses[layout::VlanBus];

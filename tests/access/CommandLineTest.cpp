@@ -115,5 +115,38 @@ TEST(CommandLine, OptionsAndPositionals) {
     }
 }
 
+TEST(CommandLine, CommandsWithoutTheScreens) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        bool show = false, json = false, detect = false;
+        uint16_t base = 0x378;
+    };
+    const Case cases[] = {
+        {{"--show"}, true, true},
+        {{"--json", "2bc", "--show"}, true, true, true, false, 0x2BC},
+        {{"--simulate=s.sim", "--detect", "278"}, true, false, false, true, 0x278},
+        {{"--device=/dev/parport1", "--detect"}, true, false, false, true},
+        {{"--show", "--detect"}, false},
+        {{"--json"}, false},                  // JSON of nothing
+        {{"--detect", "--json"}, false},
+        {{"--show", "378", "my.dat"}, false},  // a defaults file neither reads
+        {{"--detect", "378", "my.dat"}, false},
+        {{"--show", "379"}, false},
+        {{"--show=yes"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        auto line = parseCommandLine(c.args);
+        ASSERT_EQ(line.has_value(), c.accepted);
+        if (!line) continue;
+        EXPECT_EQ(line->show, c.show);
+        EXPECT_EQ(line->json, c.json);
+        EXPECT_EQ(line->detect, c.detect);
+        EXPECT_EQ(line->requestedBase, c.base);
+        EXPECT_EQ(line->defaultsPath, std::nullopt);
+    }
+}
+
 }  // namespace
 }  // namespace morvale

@@ -44,7 +44,7 @@ SimState configured(int ports, bool vlanEeprom) {
     chip0[0x22] |= 0x03;  // port 2: flow control, trunk member
     chip0[0x5F] = 0x5F + 8;
     const uint8_t entry[8] = {4, 0x21, 0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
-    for (int c = 0; c < ports / 8; ++c) {
+    for (size_t c = 0; c < static_cast<size_t>(ports / 8); ++c) {
         auto& chip = *s.buses[c];
         if (c > 0)
             for (unsigned a : {0x00u, 0x02u, 0x5Fu}) chip[a] = chip0[a];

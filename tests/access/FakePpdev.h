@@ -101,7 +101,7 @@ private:
     };
     Node* nodeOf(int fd) {
         const int i = fd - NextFd;
-        return i >= 0 && i < static_cast<int>(opened_.size()) ? opened_[i] : nullptr;
+        return i >= 0 && i < static_cast<int>(opened_.size()) ? opened_[static_cast<size_t>(i)] : nullptr;
     }
     static int failWith(int error) {
         errno = error;

@@ -496,6 +496,23 @@ wait_title() {  # PORTS SCREEN-TITLE [TIMEOUT]
     wait_at 1 "$(title_col "$1" "$2")" "$title" "${3:-10}"
 }
 
+# ---------------------------------------------------------- VLAN Mapping
+
+# vlan_cell PORT: "ROW COL" of the port's check cell on VLAN Mapping.
+vlan_cell() { echo "$((10 + 3 * (($1 - 1) / 8))) $((2 + 10 * (($1 - 1) % 8)))"; }
+
+# vlan_toggle_on PORT...: moves forward with Tab to each port's cell
+# (ascending, each still "<   >") and switches it on.
+vlan_toggle_on() {
+    local p row col
+    for p in "$@"; do
+        read -r row col <<<"$(vlan_cell "$p")"
+        move_to "<   >" "$row" "$col" Tab
+        send Space
+        wait_highlighted "< V >" "$row" "$col"
+    done
+}
+
 # ------------------------------------------------------ the simulated switch
 
 sim_create() {  # FILE [OPTION...]

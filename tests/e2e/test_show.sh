@@ -4,21 +4,6 @@
 # is released by one reset pulse and no EEPROM byte changes.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# cell_pos PORT: "ROW COL" of the port's cell on VLAN Mapping.
-cell_pos() { echo "$((10 + 3 * (($1 - 1) / 8))) $((2 + 10 * (($1 - 1) % 8)))"; }
-
-# vlan_ports PORT...: switches on the cells of the VLAN shown, moving
-# forward with Tab.
-vlan_ports() {
-    local p row col
-    for p in "$@"; do
-        read -r row col <<<"$(cell_pos "$p")"
-        move_to "<   >" "$row" "$col" Tab
-        send Space
-        wait_highlighted "< V >" "$row" "$col"
-    done
-}
-
 apply_and_leave() {  # MODEL
     move_to APPLY 24 50 Tab
     send Enter
@@ -82,11 +67,11 @@ configure() {
     move_to "VLAN Mapping" 8 25 Down
     send Enter
     wait_title "$model" "VLAN Mapping"
-    vlan_ports 5 6
+    vlan_toggle_on 5 6
     move_to NEXT 24 40 Tab
     send Enter
     wait_at 7 20 "[ 2]"
-    vlan_ports 7 8
+    vlan_toggle_on 7 8
     apply_and_leave "$model"
 
     leave_main_menu

@@ -3,22 +3,6 @@
 # turned into forwarding masks. A lone leftover port is refused.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# cell_pos PORT: "ROW COL" of the port's cell.
-cell_pos() { echo "$((10 + 3 * (($1 - 1) / 8))) $((2 + 10 * (($1 - 1) % 8)))"; }
-
-# toggle_on PORT...: moves forward with Tab to each port's cell (ascending,
-# each still "<   >") and switches it on.
-toggle_on() {
-    local p
-    local row col
-    for p in "$@"; do
-        read -r row col <<<"$(cell_pos "$p")"
-        move_to "<   >" "$row" "$col" Tab
-        send Space
-        wait_highlighted "< V >" "$row" "$col"
-    done
-}
-
 # assert_cells PORTS MEMBER...: the cells of ports 1..PORTS, on exactly for
 # the members.
 assert_cells() {
@@ -27,7 +11,7 @@ assert_cells() {
     for ((p = 1; p <= ports; p++)); do
         want="<   >"
         [[ " $* " == *" $p "* ]] && want="< V >"
-        read -r row col <<<"$(cell_pos "$p")"
+        read -r row col <<<"$(vlan_cell "$p")"
         got=$(text_at "$row" "$col" 5)
         [ "$got" = "$want" ] || fail "cell of port $p at $row,$col is '$got', expected '$want'"
     done
@@ -55,7 +39,7 @@ vlan_case() {  # STATE-FILE DESCRIPTION
     assert_highlighted "<   >" 10 2     # the VLAN ID is passed over
     assert_cells 24
 
-    toggle_on 1 2 3
+    vlan_toggle_on 1 2 3
     # Down moves by rows: port 11, port 19, then PREVIOUS.
     send Down
     wait_highlighted "<   >" 13 22
@@ -76,7 +60,7 @@ vlan_case() {  # STATE-FILE DESCRIPTION
     wait_highlighted "<   >" 13 2
     send Up
     wait_highlighted "<   >" 10 2
-    toggle_on 4 5 6
+    vlan_toggle_on 4 5 6
     # PREVIOUS and NEXT keep the edits of both VLANs.
     move_to PREVIOUS 24 30 Tab
     send Enter
@@ -162,7 +146,7 @@ wait_title 16 "Main Menu" 20
 open_vlan_screen 16
 assert_at 7 2 "VLAN ID (1- 8) : "
 assert_row_blank 15
-toggle_on 5
+vlan_toggle_on 5
 assert_cells 16 5 6 7 8 13 14 15 16
 send Space                          # port 5 out again: its group follows
 wait_highlighted "<   >" 10 42
@@ -186,11 +170,11 @@ wait_title 08 "Main Menu" 20
 open_vlan_screen 08
 assert_at 7 2 "VLAN ID (1- 8) : "
 assert_row_blank 12
-toggle_on 1 2 3 4
+vlan_toggle_on 1 2 3 4
 move_to NEXT 24 40 Tab
 send Enter
 wait_at 7 20 "[ 2]"
-toggle_on 5 6 7
+vlan_toggle_on 5 6 7
 move_to APPLY 24 50 Tab
 send Enter
 wait_status "Error: VLAN 3 will only contain one port (8) !" 10
