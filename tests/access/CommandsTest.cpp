@@ -109,7 +109,7 @@ TEST(Show, AFailedProbeSaysWhyAndGivesTheSwitchBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimState before = factoryFreshSwitch(24, true, true, c.switchBase);
-        for (int chip = 0; chip < 3; ++chip) (*before.buses[chip])[0x5D] = c.version;
+        for (size_t chip = 0; chip < 3; ++chip) (*before.buses[chip])[0x5D] = c.version;
         Rig r(before);
         const Output run = show(r.app, r.errors);
         EXPECT_EQ(run.status, 1);
@@ -129,6 +129,18 @@ TEST(Show, ARefusedVlanFileStopsItBeforeTheSwitchIsTouched) {
     EXPECT_EQ(run.err.rfind("morvale: morvale.dos", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
     EXPECT_EQ(r.sim.state().portReads + r.sim.state().portWrites, 0u);
+}
+
+TEST(Show, OutputThatCannotBeWrittenIsAFailure) {
+    for (ShowFormat format : {ShowFormat::Text, ShowFormat::Json}) {
+        Rig r(SwitchSetup(8).state());
+        std::ostringstream out;
+        out.setstate(std::ios::badbit);  // as a full disk or a closed pipe leaves it
+        EXPECT_EQ(showConfiguration(r.app, 0x378, format, out, r.errors), 1);
+        EXPECT_EQ(r.errors.str(), "morvale: the configuration could not be written to the standard output\n");
+        EXPECT_EQ(r.sim.state().resetLine, 1) << "released all the same";
+        EXPECT_EQ(r.sim.state().resetReleases, 1u);
+    }
 }
 
 // The ppdev backend with its system calls answered by the test: parport0
