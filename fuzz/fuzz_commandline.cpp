@@ -1,8 +1,10 @@
 // Any argument vector (the input cut at NUL bytes) through the command
 // line parser. It is refused exactly when it breaks a rule of the usage
-// line: an option other than --help, --version, --simulate=FILE and
-// --device=PATH (a value must not be empty); --simulate or --device given
-// twice, or both given; more than two other arguments; or, unless help or
+// line: an option other than --help, --version, --show, --json, --detect,
+// --simulate=FILE and --device=PATH (a value must not be empty); --simulate
+// or --device given twice, or both given; more than two other arguments;
+// --show with --detect, --json without --show, or a second other argument
+// (a defaults file) with --show or --detect; or, unless help or
 // the version is asked for, a first argument that does not read as one of
 // the bases 278, 2BC, 378 and 3BC. Accepted, it holds every path exactly as
 // given and the base read from the first argument (378 when there is none).
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!current.empty()) args.push_back(current);
 
-    bool valid = true, help = false, version = false;
+    bool valid = true, help = false, version = false, show = false, json = false, detect = false;
     std::optional<std::string> simulate, device;
     std::vector<std::string> positional;
     for (const std::string& arg : args) {
@@ -99,6 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (arg == "--show") {
+            show = true;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--detect") {
+            detect = true;
         } else if (auto file = valueOf(arg, "--simulate"); file && !file->empty()) {
             valid = valid && !simulate;
             simulate = file;
@@ -110,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     valid = valid && !(simulate && device) && positional.size() <= 2;
+    valid = valid && !(show && detect) && (show || !json) && (!(show || detect) || positional.size() <= 1);
     std::optional<uint16_t> base;
     if (!positional.empty()) base = baseNamed(positional[0]);
     if (!help && !version && !positional.empty() && !base) valid = false;
@@ -120,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!line) return 0;
 
     if (line->help != help || line->version != version) __builtin_trap();
+    if (line->show != show || line->json != json || line->detect != detect) __builtin_trap();
     if (line->simulateFile != simulate || line->devicePath != device) __builtin_trap();
     const std::optional<std::string> first = positional.empty() ? std::nullopt : std::optional(positional[0]);
     const std::optional<std::string> second = positional.size() < 2 ? std::nullopt : std::optional(positional[1]);

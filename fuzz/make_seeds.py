@@ -244,6 +244,8 @@ def commandline_seeds():
         "help_version": b"--help\0--version\0bad\0more",
         "refused": b"--simulate=a\0--device=b\0--simulate\0--bogus\0-378",
         "long_number": b"ffffffffffffffffffffffffffffffff378",
+        "show_json": b"--json\0--simulate=/tmp/switch.state\0--show\0" + b"2bc",
+        "detect": b"--detect\0--device=/dev/parport1\0" + b"278\0defaults.dat",
     }
 
 
