@@ -15,13 +15,13 @@ ApplyOutcome ApplyWriter::apply(std::span<const ApplyRange> ranges) {
     });
 }
 
-const Bank& ApplyWriter::source(const ApplyRange& range, int chip) {
-    return link_.bank(range.source == ApplySource::SwitchWide ? 0 : chip);
+const Bank& ApplyWriter::source(const ApplyRange& range, uint8_t chip) {
+    return link_.bank(range.source == ApplySource::SwitchWide ? uint8_t{0} : chip);
 }
 
 void ApplyWriter::write(std::span<const ApplyRange> ranges) {
-    for (int chip = 0; chip <= link_.lastChip(); ++chip) {
-        link_.port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= link_.lastChip(); ++chip) {
+        link_.port.selectBus(chip);
         Bank& bank = link_.bank(chip);
         for (const ApplyRange& range : ranges) {
             const Bank& from = source(range, chip);
@@ -37,8 +37,8 @@ void ApplyWriter::write(std::span<const ApplyRange> ranges) {
 
 bool ApplyWriter::readBack(std::span<const ApplyRange> ranges) {
     bool matched = true;
-    for (int chip = 0; chip <= link_.lastChip(); ++chip) {
-        link_.port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= link_.lastChip(); ++chip) {
+        link_.port.selectBus(chip);
         for (const ApplyRange& range : ranges) {
             if (range.readBack == ReadBack::Skip || matches(source(range, chip), range.bytes)) continue;
             matched = false;

@@ -46,7 +46,7 @@ public:
     ApplyOutcome apply(std::span<const ApplyRange> ranges);
 
 private:
-    const Bank& source(const ApplyRange& range, int chip);
+    const Bank& source(const ApplyRange& range, uint8_t chip);
     void write(std::span<const ApplyRange> ranges);
     bool readBack(std::span<const ApplyRange> ranges);
     // Compares `bytes` of the selected chip with `expected` up to the first difference.

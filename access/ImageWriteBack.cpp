@@ -15,12 +15,12 @@ uint8_t ImageWriteBack::updateChecksums() { return updateChecksums(link_.images.
 uint8_t ImageWriteBack::updateChecksums(Image& image) {
     ParallelPort& port = link_.port;
     TwoWireBus& bus = link_.bus;
-    const int lastChip = link_.lastChip();
+    const uint8_t lastChip = link_.lastChip();
 
     // The checksum covers what the EEPROM really holds, so it is summed from
     // the chip, never from the image.
-    for (int chip = 0; chip <= lastChip; ++chip) {
-        port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= lastChip; ++chip) {
+        port.selectBus(chip);
         uint8_t sum = 0;
         for (EepromAddress a : Summed) sum = static_cast<uint8_t>(sum + bus.eepromReadByte(a));
         const uint8_t checksum = static_cast<uint8_t>(-sum);
@@ -30,8 +30,8 @@ uint8_t ImageWriteBack::updateChecksums(Image& image) {
 
     // A sum of 0 alone proves little: a bus whose every byte reads 0x00
     // sums to 0 too. The bytes must also be the ones the image holds.
-    for (int chip = 0; chip <= lastChip; ++chip) {
-        port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= lastChip; ++chip) {
+        port.selectBus(chip);
         uint8_t sum = 0;
         bool asImage = true;
         for (EepromAddress a : Verified) {
@@ -48,13 +48,13 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
     ParallelPort& port = link_.port;
     TwoWireBus& bus = link_.bus;
     SwitchImages& images = link_.images;
-    const int lastChip = images.lastChip;
+    const uint8_t lastChip = images.lastChip;
 
     // What the chips are to hold: the defaults, with the checksums the
     // update finds for them.
     Image written = images.DefaultImage;
-    for (int chip = 0; chip <= lastChip; ++chip) {
-        port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= lastChip; ++chip) {
+        port.selectBus(chip);
         for (EepromAddress a : layout::WholeEeprom) bus.eepromWriteByte(a, written[chip][a.offset]);
     }
 
@@ -65,8 +65,8 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
     // even after one has already differed.
     uint8_t failed = 0;
     Image readBack{};
-    for (int chip = 0; chip <= lastChip; ++chip) {
-        port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= lastChip; ++chip) {
+        port.selectBus(chip);
         for (EepromAddress a : layout::WholeEeprom) readBack[chip][a.offset] = bus.eepromReadByte(a);
         if (readBack[chip] != written[chip]) failed = 1;
     }
@@ -75,7 +75,7 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
 
     // The image follows the switch only when every chip took its defaults.
     if (!failed)
-        for (int chip = 0; chip <= lastChip; ++chip) images.ConfigImage[chip] = readBack[chip];
+        for (uint8_t chip = 0; chip <= lastChip; ++chip) images.ConfigImage[chip] = readBack[chip];
     // A chip whose checksum did not verify would reject its EEPROM: that is
     // a failed reset too.
     return (failed || !checksumsGood) ? 1 : 0;

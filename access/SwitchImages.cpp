@@ -18,7 +18,7 @@ Image builtInDefaults() {
     Bank bank{};
     const uint8_t head[4] = {0x18, 0x08, 0xFF, 0x30};  // the rest of the head registers stays 0
     put(bank, layout::HeadRegisters, head);
-    for (int k = 0; k < 8; ++k) {  // per-port register pairs
+    for (unsigned k = 0; k < 8; ++k) {  // per-port register pairs
         bank[layout::evenPortRegister(k).offset] = 0x00;
         bank[layout::oddPortRegister(k).offset] = 0x0F;
     }

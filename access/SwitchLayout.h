@@ -69,19 +69,19 @@ inline constexpr PortFlag TrunkMember{0, 0x02};
 inline constexpr PortFlag Security{1, 0x40};
 inline constexpr PortFlag FullDuplex{1, 0x01};
 
-constexpr EepromAddress evenPortRegister(int localPort) {
+constexpr EepromAddress evenPortRegister(unsigned localPort) {
     return EepromAddress{static_cast<uint8_t>(PortRegisters.first.offset + 2 * localPort)};
 }
-constexpr EepromAddress oddPortRegister(int localPort) {
+constexpr EepromAddress oddPortRegister(unsigned localPort) {
     return EepromAddress{static_cast<uint8_t>(PortRegisters.first.offset + 2 * localPort + 1)};
 }
-constexpr EepromAddress portRegister(int localPort, PortFlag flag) {
+constexpr EepromAddress portRegister(unsigned localPort, PortFlag flag) {
     return flag.oddByte ? oddPortRegister(localPort) : evenPortRegister(localPort);
 }
-constexpr bool portFlag(const Bank& bank, int localPort, PortFlag flag) {
+constexpr bool portFlag(const Bank& bank, unsigned localPort, PortFlag flag) {
     return (bank[portRegister(localPort, flag).offset] & flag.bit) != 0;
 }
-constexpr void setPortFlag(Bank& bank, int localPort, PortFlag flag, bool on) {
+constexpr void setPortFlag(Bank& bank, unsigned localPort, PortFlag flag, bool on) {
     uint8_t& byte = bank[portRegister(localPort, flag).offset];
     byte = on ? static_cast<uint8_t>(byte | flag.bit) : static_cast<uint8_t>(byte & ~flag.bit);
 }
@@ -92,15 +92,15 @@ constexpr void setPortFlag(Bank& bank, int localPort, PortFlag flag, bool on) {
 inline constexpr EepromRange ForwardingMasks{EepromAddress{0x30}, EepromAddress{0x4F}};
 inline constexpr int MaskBytes = 4;
 
-constexpr EepromAddress forwardingMask(int localPort) {
+constexpr EepromAddress forwardingMask(unsigned localPort) {
     return EepromAddress{static_cast<uint8_t>(ForwardingMasks.first.offset + MaskBytes * localPort)};
 }
-constexpr PortMask portMask(const Bank& bank, int localPort) {
+constexpr PortMask portMask(const Bank& bank, unsigned localPort) {
     const unsigned at = forwardingMask(localPort).offset;
     return (PortMask{bank[at]} << 24) | (PortMask{bank[at + 1]} << 16) | (PortMask{bank[at + 2]} << 8) |
            PortMask{bank[at + 3]};
 }
-constexpr void setPortMask(Bank& bank, int localPort, PortMask mask) {
+constexpr void setPortMask(Bank& bank, unsigned localPort, PortMask mask) {
     const unsigned at = forwardingMask(localPort).offset;
     for (unsigned i = 0; i < MaskBytes; ++i) bank[at + i] = static_cast<uint8_t>(mask >> (24 - 8 * i));
 }
@@ -201,12 +201,12 @@ inline constexpr int VlanEntryBytes = 4;
 inline constexpr EepromAddress VlanPresenceTest{0xAA};
 
 // Byte k (0 to 3: ports 8k + 1 to 8k + 8) of entry v.
-constexpr EepromAddress vlanEntryByte(int v, int k) {
+constexpr EepromAddress vlanEntryByte(unsigned v, unsigned k) {
     return EepromAddress{static_cast<uint8_t>(VlanEntries.first.offset + VlanEntryBytes * v + k)};
 }
-constexpr PortMask vlanEntry(const Bank& bank, int v) {
+constexpr PortMask vlanEntry(const Bank& bank, unsigned v) {
     PortMask entry = 0;
-    for (int k = 0; k < VlanEntryBytes; ++k) entry |= PortMask{bank[vlanEntryByte(v, k).offset]} << (8 * k);
+    for (unsigned k = 0; k < VlanEntryBytes; ++k) entry |= PortMask{bank[vlanEntryByte(v, k).offset]} << (8 * k);
     return entry;
 }
 

@@ -16,7 +16,7 @@ struct SwitchLink {
 
     uint8_t lastChip() const { return images.lastChip; }
     int ports() const { return images.ports(); }
-    Bank& bank(int chip) { return images.ConfigImage[chip]; }
+    Bank& bank(uint8_t chip) { return images.ConfigImage[chip]; }
 };
 
 }  // namespace morvale

@@ -115,7 +115,7 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
     // in the leading bytes of each mask.
     const PortMask present = portsOfChips(images.lastChip + 1);
     for (Bank& bank : images.DefaultImage)
-        for (int k = 0; k < 8; ++k) layout::setPortMask(bank, k, layout::portMask(bank, k) & present);
+        for (unsigned k = 0; k < 8; ++k) layout::setPortMask(bank, k, layout::portMask(bank, k) & present);
 
     port.selectBus(0);
     version_ = bus.eepromReadByte(layout::Version);
@@ -129,8 +129,8 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
     // A factory reset keeps the switch's own version byte.
     for (Bank& bank : images.DefaultImage) bank[layout::Version.offset] = version_;
 
-    for (int chip = 0; chip <= images.lastChip; ++chip) {
-        port.selectBus(static_cast<uint8_t>(chip));
+    for (uint8_t chip = 0; chip <= images.lastChip; ++chip) {
+        port.selectBus(chip);
         for (EepromAddress a : layout::WholeEeprom) images.ConfigImage[chip][a.offset] = bus.eepromReadByte(a);
     }
 

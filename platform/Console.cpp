@@ -21,7 +21,7 @@ void BufferConsole::writeText(std::string_view text) {
         if (row_ > ConsoleRows) break;
         if (row_ == ConsoleRows && col_ == ConsoleColumns) lastCellWritten_ = true;
         Cell next{static_cast<uint8_t>(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_), blink_};
-        Cell& target = cells_[row_ - 1][col_ - 1];
+        Cell& target = cells_[place(row_)][place(col_)];
         if (!(target == next)) {
             target = next;
             cellChanged(row_, col_);
@@ -50,7 +50,7 @@ std::string BufferConsole::rowText(int row) const { return textAt(row, 1, Consol
 
 std::string BufferConsole::textAt(int row, int col, int length) const {
     std::string out;
-    for (int c = col; c < col + length && c <= ConsoleColumns; ++c) out += static_cast<char>(cells_[row - 1][c - 1].ch);
+    for (int c = col; c < col + length && c <= ConsoleColumns; ++c) out += static_cast<char>(cells_[place(row)][place(c)].ch);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,7 +55,7 @@ public:
     void setBackColor(int color) override;
     void setCursorShape(uint16_t shape) override;
 
-    const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }
+    const Cell& cell(int row, int col) const { return cells_[place(row)][place(col)]; }
     // The characters of one row (1-based), all 80 of them.
     std::string rowText(int row) const;
     // `length` characters from (row, col).
@@ -73,6 +74,9 @@ protected:
     virtual void screenCleared() {}
 
 private:
+    // The array index of a 1-based row or column of the screen.
+    static size_t place(int rowOrCol) { return static_cast<size_t>(rowOrCol - 1); }
+
     std::array<std::array<Cell, ConsoleColumns>, ConsoleRows> cells_{};
     int row_ = 1, col_ = 1;
     int fg_ = 7, bg_ = 0;

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int KeyWaitMs = 30;      // a wait for a key before the terminal is set up
 constexpr int EscapeDelayMs = 50;  // an ESC with nothing after it for this long is the Esc key
-constexpr int CellCount = ConsoleRows * ConsoleColumns;
+constexpr size_t CellCount = ConsoleRows * ConsoleColumns;
 constexpr int MinimumRows = ConsoleRows - 1;  // at 24 rows the status line shows over row 24
 
 // Set by the SIGWINCH and SIGTSTP handlers (a handler can reach nothing
@@ -72,6 +72,9 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
+// A cell's place in the lists of changed cells.
+size_t cellIndex(int row, int col) { return static_cast<size_t>((row - 1) * ConsoleColumns + (col - 1)); }
+
 bool localeIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     if (codeset == nullptr) return false;
@@ -97,7 +100,7 @@ struct TerminalConsole::Impl {
     short nextPair = 1;
 
     std::array<bool, CellCount> dirty{};
-    int dirtyCount = 0;
+    size_t dirtyCount = 0;
     bool cursorDirty = true;
     int shownVisibility = -1;  // what curs_set last set; -1 before the first flush
     bool styleSent = false;    // the underline style went out (Ss)
@@ -117,7 +120,7 @@ struct TerminalConsole::Impl {
 
     void markRow(int row) {
         for (int col = 1; col <= ConsoleColumns; ++col) {
-            bool& d = dirty[(row - 1) * ConsoleColumns + (col - 1)];
+            bool& d = dirty[cellIndex(row, col)];
             if (!d) {
                 d = true;
                 ++dirtyCount;
@@ -137,9 +140,9 @@ struct TerminalConsole::Impl {
     void look(const Cell& cell, attr_t& attrs, short& pair) {
         attrs = cell.blink ? A_BLINK : A_NORMAL;
         pair = 0;
-        int fg = cell.fg & 15, bg = cell.bg & 7;
+        const unsigned fg = cell.fg & 15u, bg = cell.bg & 7u;
         if (palette != Palette::None) {
-            int key = bg * 16 + (palette == Palette::Sixteen ? fg : (fg & 7));
+            const unsigned key = bg * 16 + (palette == Palette::Sixteen ? fg : (fg & 7));
             if (pairs[key] == 0 && nextPair < COLOR_PAIRS) {
                 short front = PcToCurses[fg & 7];
                 if (palette == Palette::Sixteen && fg >= 8) front = static_cast<short>(front + 8);
@@ -406,7 +409,7 @@ void TerminalConsole::setCursorShape(uint16_t shape) {
 }
 
 void TerminalConsole::cellChanged(int row, int col) {
-    int index = (row - 1) * ConsoleColumns + (col - 1);
+    const size_t index = cellIndex(row, col);
     if (!impl_->dirty[index]) {
         impl_->dirty[index] = true;
         ++impl_->dirtyCount;
@@ -441,11 +444,13 @@ void TerminalConsole::flush() {
     if (t.dirtyCount == 0 && !t.cursorDirty && shownRow == row && shownCol == col) return;
 
     if (t.dirtyCount > 0) {
-        for (int index = 0; index < CellCount; ++index) {
-            if (!t.dirty[index]) continue;
-            t.dirty[index] = false;
-            int r = index / ConsoleColumns + 1, c = index % ConsoleColumns + 1;
-            if (int shown = t.viewRow(r); shown >= 0) t.put(shown, c, cell(r, c));
+        for (int r = 1; r <= ConsoleRows; ++r) {
+            for (int c = 1; c <= ConsoleColumns; ++c) {
+                bool& changed = t.dirty[cellIndex(r, c)];
+                if (!changed) continue;
+                changed = false;
+                if (int shown = t.viewRow(r); shown >= 0) t.put(shown, c, cell(r, c));
+            }
         }
         t.dirtyCount = 0;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace morvale {
@@ -10,6 +11,9 @@ namespace morvale {
 struct TrunkFlags {
     std::array<uint8_t, 32> trunkMember{};  // per port index: 1 = trunk member
     uint8_t trunkActive = 0;
+
+    // Whether port index `port` (0 to 31) is a trunk member.
+    bool member(int port) const { return trunkMember[static_cast<size_t>(port)] == 1; }
 };
 
 }  // namespace morvale

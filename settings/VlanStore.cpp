@@ -42,13 +42,12 @@ layout::VlanStorePlace VlanStore::readVlanStore(layout::VlanStoreEntries& entrie
 void VlanStore::readVlanEeprom(layout::VlanStoreEntries& entries) {
     link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;
-    int count = 0;
-    for (int v = 0; v < EepromEntries; ++v) {
+    for (unsigned v = 0; v < EepromEntries; ++v) {
         PortMask entry = 0;
-        for (int k = 0; k < layout::VlanEntryBytes; ++k)
+        for (unsigned k = 0; k < layout::VlanEntryBytes; ++k)
             entry |= PortMask{bus.eepromReadByte(layout::vlanEntryByte(v, k))} << (8 * k);
         if (entry == 0) break;  // the first empty entry ends the list
-        entries[count++] = entry;
+        entries[v] = entry;
     }
 }
 
@@ -70,45 +69,45 @@ bool VlanStore::checkVlanFile(std::string& problem) const {
 
 bool VlanStore::writeVlanStore(const VlanRows* table, int8_t last) {
     // Anything but a row count with its rows clears the store.
-    int rows = (table && last >= 0) ? last + 1 : 0;
+    const size_t rows = (table && last >= 0) ? static_cast<size_t>(last) + 1 : 0;
     // A store left half written would hold a list nobody made.
     return TerminationSignals::runUninterrupted([&] {
         if (probeVlanEeprom()) {
-            writeVlanEeprom(table, std::min(rows, EepromEntries) - 1);
+            writeVlanEeprom(table, std::min<size_t>(rows, EepromEntries));
             return true;
         }
-        return writeVlanFile(table, std::min(rows, VlanFileEntries) - 1);
+        return writeVlanFile(table, std::min<size_t>(rows, VlanFileEntries));
     });
 }
 
 bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
     return TerminationSignals::runUninterrupted([&] {
-        if (probeVlanEeprom()) writeVlanEeprom(nullptr, -1);
+        if (probeVlanEeprom()) writeVlanEeprom(nullptr, 0);
         return writeVlanStore(&table, last);
     });
 }
 
-void VlanStore::writeVlanEeprom(const VlanRows* table, int last) {
+void VlanStore::writeVlanEeprom(const VlanRows* table, size_t rows) {
     link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;
-    if (last < 0) {
+    if (rows == 0) {
         for (EepromAddress a : layout::VlanEntries) bus.eepromWriteByte(a, 0);
         return;
     }
-    for (int v = 0; v <= last; ++v) {
-        for (int k = 0; k < layout::VlanEntryBytes; ++k) {
+    for (unsigned v = 0; v < rows; ++v) {
+        for (unsigned k = 0; k < layout::VlanEntryBytes; ++k) {
             uint8_t byte = 0;
-            for (int j = 0; j < 8; ++j)
+            for (unsigned j = 0; j < 8; ++j)
                 if ((*table)[v][8 * k + j] == 1) byte |= static_cast<uint8_t>(1u << j);
             bus.eepromWriteByte(layout::vlanEntryByte(v, k), byte);
         }
     }
 }
 
-bool VlanStore::writeVlanFile(const VlanRows* table, int last) {
+bool VlanStore::writeVlanFile(const VlanRows* table, size_t rows) {
     std::string text;
-    for (int v = 0; v <= last; ++v) {
-        for (int i = 0; i < VlanFileLineDigits; ++i) text += (*table)[v][i] == 1 ? '1' : '0';
+    for (size_t v = 0; v < rows; ++v) {
+        for (size_t i = 0; i < VlanFileLineDigits; ++i) text += (*table)[v][i] == 1 ? '1' : '0';
         text += "\r\n";
     }
     // A file the user made read-only is not replaced, as it could not be
@@ -136,7 +135,7 @@ void VlanStore::loadVlanTable() {
 }
 
 void VlanStore::eraseVlanEeprom() {
-    if (probeVlanEeprom()) writeVlanEeprom(nullptr, -1);
+    if (probeVlanEeprom()) writeVlanEeprom(nullptr, 0);
 }
 
 }  // namespace morvale

@@ -59,8 +59,9 @@ private:
     std::string filePath() const;
     void readVlanEeprom(layout::VlanStoreEntries& entries);
     void readVlanFile(layout::VlanStoreEntries& entries);
-    void writeVlanEeprom(const VlanRows* table, int last);
-    bool writeVlanFile(const VlanRows* table, int last);
+    // Rows 0 to rows - 1 of `table`; no rows clears the whole list.
+    void writeVlanEeprom(const VlanRows* table, size_t rows);
+    bool writeVlanFile(const VlanRows* table, size_t rows);
 
     SwitchLink& link_;
 };

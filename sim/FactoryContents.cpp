@@ -35,7 +35,7 @@ std::array<uint8_t, 256> factoryChip(int chips) {
     std::array<uint8_t, 256> bank = factoryDefaults();
     // A mask is four bytes, ports 25-32 first: a unit of n chips has no ports
     // behind its first 4 - n bytes.
-    for (int k = 0; k < 8; ++k)
+    for (unsigned k = 0; k < 8; ++k)
         for (int i = 0; i < 4 - chips; ++i) bank[layout::forwardingMask(k).offset + unsigned(i)] = 0;
     bank[layout::Checksum.offset] = layout::checksumOf(bank);
     return bank;

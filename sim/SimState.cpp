@@ -1,5 +1,6 @@
 #include "sim/SimState.h"
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -124,7 +125,7 @@ public:
     }
 
 private:
-    static std::string rowLabel(int row) {
+    static std::string rowLabel(size_t row) {
         static constexpr char Hex[] = "0123456789abcdef";
         return std::string{Hex[row], '0'};
     }
@@ -133,7 +134,7 @@ private:
         const std::string_view key = words[0];
         const bool looksLikeRow = key.size() >= 2 && key.back() == ':';
         if (rowsLeft_ > 0) {
-            const int expected = 16 - rowsLeft_;
+            const size_t expected = 16 - rowsLeft_;
             if (!looksLikeRow) {
                 problem = "missing row " + rowLabel(expected) + " of bus " + std::to_string(bus_);
                 return false;
@@ -253,7 +254,7 @@ private:
         return true;
     }
 
-    bool handleRow(SimState& state, const std::vector<std::string_view>& words, int expected, std::string& problem) {
+    bool handleRow(SimState& state, const std::vector<std::string_view>& words, size_t expected, std::string& problem) {
         const std::string_view label = words[0].substr(0, words[0].size() - 1);
         uint64_t offset = 0;
         if (!parseHex(label, 0xFF, offset) || offset != static_cast<uint64_t>(expected) * 16) {
@@ -267,7 +268,7 @@ private:
             return false;
         }
         auto& bytes = *state.buses[bus_];
-        for (int i = 0; i < 16; ++i) {
+        for (size_t i = 0; i < 16; ++i) {
             uint64_t b = 0;
             if (!parseHex(words[1 + i], 0xFF, b)) {
                 problem = "bad byte " + shownToken(words[1 + i]) + " in row " + rowLabel(expected) + " of bus " +
@@ -280,8 +281,8 @@ private:
         return true;
     }
 
-    int bus_ = 0;
-    int rowsLeft_ = 0;  // rows still due in the current bus section
+    uint8_t bus_ = 0;
+    size_t rowsLeft_ = 0;  // rows still due in the current bus section
 };
 
 std::optional<SimState> parseWithLine(const std::string& text, ParseError& error) {
@@ -310,7 +311,7 @@ SimState factoryFreshSwitch(int ports, bool vlanEeprom, bool fullDuplex, uint16_
     state.modelCode = static_cast<uint8_t>(chips == 1 ? 0 : chips == 2 ? 2 : 3);
     state.fullDuplexSense = fullDuplex ? 0 : 1;
     state.portBase = portBase;
-    for (int c = 0; c < chips; ++c) state.buses[c] = factoryChip(chips);
+    std::fill_n(state.buses.begin(), chips, factoryChip(chips));
     if (vlanEeprom) state.buses[3] = std::array<uint8_t, 256>{};
     return state;
 }
@@ -343,14 +344,17 @@ std::string formatStateFile(const SimState& state) {
     for (uint8_t bus : state.stuckBusy) out += "stuck-busy " + std::to_string(bus) + "\n";
     if (state.abortedTransactions)
         out += "aborted-transactions " + std::to_string(state.abortedTransactions) + "\n";
-    for (int b = 0; b < 4; ++b) {
+    for (unsigned b = 0; b < 4; ++b) {
         if (!state.buses[b]) continue;
         out += "bus " + std::to_string(b) + "\n";
         const auto& bytes = *state.buses[b];
-        for (int row = 0; row < 16; ++row) {
+        for (unsigned row = 0; row < 16; ++row) {
             out += hex2(row * 16) + ":";
-            for (int i = 0; i < 16; ++i) out += " " + hex2(bytes[row * 16 + i]);
-            out += "\n";
+            for (unsigned i = 0; i < 16; ++i) {
+                out += ' ';
+                out += hex2(bytes[row * 16 + i]);
+            }
+            out += '\n';
         }
     }
     return out;

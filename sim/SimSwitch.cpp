@@ -85,7 +85,7 @@ struct SimSwitch::Impl {
     Impl(SimState s, Clock& c) : state(std::move(s)), clock(c) {
         resetLevel = state.resetLine ? 1 : 0;
         controlRegister = static_cast<uint8_t>(InitialControl | (resetLevel ? ResetBit : 0));
-        for (int b = 0; b < 4; ++b) {
+        for (size_t b = 0; b < 4; ++b) {
             BusDevice& d = buses[b];
             d.deviceAddress = static_cast<uint8_t>(0xA0 + 2 * b);
             d.memory = state.buses[b] ? &*state.buses[b] : nullptr;
@@ -93,7 +93,7 @@ struct SimSwitch::Impl {
         }
     }
 
-    void record(int bus, BusEvent::Kind kind, uint8_t value = 0, bool acked = false) {
+    void record(size_t bus, BusEvent::Kind kind, uint8_t value = 0, bool acked = false) {
         if (tracing) traces[bus].push_back(BusEvent{kind, value, acked});
     }
 
@@ -108,7 +108,7 @@ struct SimSwitch::Impl {
         return LineFault::None;
     }
 
-    bool writeProtected(int bus, uint8_t address) const {
+    bool writeProtected(size_t bus, uint8_t address) const {
         for (const WriteProtect& p : state.writeProtect)
             if (p.bus == bus && address >= p.first && address <= p.last) return true;
         return false;
@@ -116,7 +116,7 @@ struct SimSwitch::Impl {
 
     // --- line events -----------------------------------------------------
 
-    void setSda(int bus, bool level) {
+    void setSda(size_t bus, bool level) {
         BusDevice& d = buses[bus];
         const bool before = d.line();
         d.masterSda = level;
@@ -129,7 +129,7 @@ struct SimSwitch::Impl {
         }
     }
 
-    void setScl(int bus, bool level) {
+    void setScl(size_t bus, bool level) {
         BusDevice& d = buses[bus];
         d.masterScl = level;
         if (level)
@@ -139,13 +139,13 @@ struct SimSwitch::Impl {
     }
 
     // A byte whose acknowledge clock never came is traced as not acknowledged.
-    void flushUnackedByte(int bus) {
+    void flushUnackedByte(size_t bus) {
         BusDevice& d = buses[bus];
         if (d.phase == BusDevice::Phase::AckSetup || d.phase == BusDevice::Phase::AckClock)
             record(bus, BusEvent::ByteSent, d.shift, false);
     }
 
-    void onStart(int bus) {
+    void onStart(size_t bus) {
         BusDevice& d = buses[bus];
         flushUnackedByte(bus);
         record(bus, BusEvent::Start);
@@ -160,7 +160,7 @@ struct SimSwitch::Impl {
         d.bits = 0;
     }
 
-    void onStop(int bus) {
+    void onStop(size_t bus) {
         BusDevice& d = buses[bus];
         flushUnackedByte(bus);
         record(bus, BusEvent::Stop);
@@ -171,7 +171,7 @@ struct SimSwitch::Impl {
         d.phase = BusDevice::Phase::Idle;
     }
 
-    void commitWrite(int bus) {
+    void commitWrite(size_t bus) {
         BusDevice& d = buses[bus];
         if (d.stuck) {
             // The write cycle starts and never ends: nothing is stored.
@@ -201,7 +201,7 @@ struct SimSwitch::Impl {
         return busy;
     }
 
-    void onRise(int bus) {
+    void onRise(size_t bus) {
         BusDevice& d = buses[bus];
         const bool sample = d.line();
         switch (d.phase) {
@@ -230,7 +230,7 @@ struct SimSwitch::Impl {
     }
 
     // The eighth bit of a byte from the master is in: decide the acknowledge.
-    void byteReceived(int bus) {
+    void byteReceived(size_t bus) {
         BusDevice& d = buses[bus];
         d.acking = false;
         switch (d.target) {
@@ -263,7 +263,7 @@ struct SimSwitch::Impl {
     }
 
     // The device changes its SDA output only here, while SCL is low.
-    void onFall(int bus) {
+    void onFall(size_t bus) {
         BusDevice& d = buses[bus];
         switch (d.phase) {
             case BusDevice::Phase::AckSetup:
@@ -293,7 +293,7 @@ struct SimSwitch::Impl {
         }
     }
 
-    void afterAck(int bus) {
+    void afterAck(size_t bus) {
         BusDevice& d = buses[bus];
         if (!d.acking) {
             d.phase = BusDevice::Phase::Ignore;
@@ -318,7 +318,7 @@ struct SimSwitch::Impl {
     }
 
     // Puts the byte at the address counter on the line, most significant bit first.
-    void beginTransmit(int bus) {
+    void beginTransmit(size_t bus) {
         BusDevice& d = buses[bus];
         d.outByte = (*d.memory)[d.counter];
         d.shift = 0;
@@ -329,7 +329,7 @@ struct SimSwitch::Impl {
 
     // --- the referee --------------------------------------------------------
 
-    int selectedBus() const { return ~controlRegister & 3; }
+    size_t selectedBus() const { return ~controlRegister & 3u; }
 
     // The reset line went low less than one second ago, by the time of day's
     // whole seconds (the measure the master's own waits use).
@@ -352,7 +352,7 @@ struct SimSwitch::Impl {
         dataRegister = value;
         if (!changed) return;
         if (((changed >> (2 * selectedBus())) & 3u) == 3u) ++state.protocolViolations;
-        for (int b = 0; b < 4; ++b) {
+        for (size_t b = 0; b < 4; ++b) {
             const unsigned lines = (changed >> (2 * b)) & 3u;
             if (!lines) continue;
             const bool sda = (value >> (2 * b)) & 1;
@@ -390,8 +390,7 @@ struct SimSwitch::Impl {
     }
 
     uint8_t readStatus() const {
-        const int bus = ~controlRegister & 3;
-        const uint8_t sdaLow = buses[bus].line() ? 0 : 0x80;
+        const uint8_t sdaLow = buses[selectedBus()].line() ? 0 : 0x80;
         return static_cast<uint8_t>(sdaLow | ((state.fullDuplexSense & 1) << 6) | ((state.modelCode & 3) << 3) |
                                     IdleStatusBits);
     }

@@ -61,7 +61,7 @@ bool anySelectable(const Screen& screen) {
 void ScreenEngine::moveNext(Screen& screen) {
     setNormalColors();
     if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
-        drawValue(screen.items[screen.markedItem]);
+        drawValue(screen.item(screen.markedItem));
     setHighlightColors();
     if (anySelectable(screen)) {
         do {
@@ -82,7 +82,7 @@ void ScreenEngine::moveNext(Screen& screen) {
 void ScreenEngine::movePrevious(Screen& screen) {
     setNormalColors();
     if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
-        drawValue(screen.items[screen.markedItem]);
+        drawValue(screen.item(screen.markedItem));
     setHighlightColors();
     if (anySelectable(screen)) {
         do {

@@ -46,7 +46,7 @@ void HelpViewer::fillSlots(std::string_view text) {
 void HelpViewer::showFirstPage() {
     Screen& help = engine_.catalogue().help;
     for (int i = 0; i < PageLines && i < static_cast<int>(help.items.size()); ++i)
-        help.items[size_t(i)].label.text = i < helpLineCount_ ? helpLines_[size_t(i)] : std::string();
+        help.item(i).label.text = i < helpLineCount_ ? helpLines_[size_t(i)] : std::string();
     helpNextLine_ = PageLines;
 }
 
@@ -68,7 +68,7 @@ void HelpViewer::showPageFrom(Screen& screen) {
     Console& console = engine_.console();
     const std::string blank(SlotWidth, ' ');
     for (int i = 0; i < PageLines && i < static_cast<int>(screen.items.size()); ++i) {
-        ScreenItem& item = screen.items[size_t(i)];
+        ScreenItem& item = screen.item(i);
         if (item.label.drawn()) {
             console.setTextPosition(item.label.row, item.label.col);
             console.writeText(blank);

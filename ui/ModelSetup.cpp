@@ -33,8 +33,8 @@ struct Button {
 
 void moveButtons(Screen& screen, const std::vector<Button>& buttons, bool clearLabelText) {
     for (const Button& b : buttons) {
-        const ScreenItem built = screen.items[size_t(b.builtItem)];
-        ScreenItem& item = screen.items[size_t(screen.itemCount - b.fromEnd)];
+        const ScreenItem built = screen.item(b.builtItem);
+        ScreenItem& item = screen.item(screen.itemCount - b.fromEnd);
         item.label.row = NotDrawn;
         item.label.col = NotDrawn;
         if (clearLabelText) {
@@ -62,7 +62,7 @@ void setupForModel(ScreenEngine& engine, uint8_t& maxVlans) {
     model.fullDuplexSense = link.port.readAuxStatus() ? 1 : 0;
     const ModelLimits& limits = Limits[model.lastChip];
 
-    c.vlanMapping.items[VlanMappingItem::VlanId].label.text = limits.vlanIdLabel;
+    c.vlanMapping.item(VlanMappingItem::VlanId).label.text = limits.vlanIdLabel;
     maxVlans = limits.maxVlans;
     c.portNumber.maximum = limits.portMaximum;
 
@@ -90,7 +90,7 @@ void setupForModel(ScreenEngine& engine, uint8_t& maxVlans) {
     // Hardware version from chip 0's EEPROM itself, not from the image.
     link.port.selectBus(0);
     const uint8_t version = link.bus.eepromReadByte(layout::Version);
-    c.systemConfig.items[SystemConfigItem::HardwareVersion].label.text = layout::hardwareVersionName(version);
+    c.systemConfig.item(SystemConfigItem::HardwareVersion).label.text = layout::hardwareVersionName(version);
 
     if (engine.refreshSettings) engine.refreshSettings();
 }

@@ -64,8 +64,8 @@ void ScreenEngine::fullDraw(Screen& screen, const std::string& prefix) {
     console_.setTextPosition(1, (ConsoleColumns - static_cast<int>(title.size())) / 2);
     console_.writeText(title);
     for (int i = 0; i < screen.itemCount && i < static_cast<int>(screen.items.size()); ++i) {
-        drawLabel(screen.items[i]);
-        drawValue(screen.items[i]);
+        drawLabel(screen.item(i));
+        drawValue(screen.item(i));
     }
 
     // A display-only item is never left selected: the selection moves on once.
@@ -180,8 +180,8 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
 void ScreenEngine::drawItems(Screen& screen) {
     setNormalColors();
     for (int i = 0; i < screen.itemCount && i < static_cast<int>(screen.items.size()); ++i) {
-        drawLabel(screen.items[i]);
-        drawValue(screen.items[i]);
+        drawLabel(screen.item(i));
+        drawValue(screen.item(i));
     }
     setHighlightColors();
     drawValue(screen.current());

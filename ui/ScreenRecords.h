@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -75,10 +76,12 @@ struct Screen {
     std::string title;
     std::vector<ScreenItem> items;  // capacity fixed when the record is built
 
-    ScreenItem& current() { return items[currentItem]; }
+    // Item `index`: the records count their items in signed numbers.
+    ScreenItem& item(int index) { return items[static_cast<size_t>(index)]; }
+    const ScreenItem& item(int index) const { return items[static_cast<size_t>(index)]; }
+    ScreenItem& current() { return item(currentItem); }
     bool selectable(int index) const {
-        const ScreenItem& item = items[index];
-        return index < itemCount && !(item.flags & SkipFlag) && item.value.col != NotDrawn;
+        return index < itemCount && !(item(index).flags & SkipFlag) && item(index).value.col != NotDrawn;
     }
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -40,7 +41,7 @@ uint8_t& headerFlag(PortPageFlags& flags, int row) {
 
 bool PortSettings::duplexRowShown(const Screen& screen) {
     return static_cast<int>(screen.items.size()) > DuplexHeader + 2 && screen.itemCount > DuplexHeader + 2 &&
-           screen.items[DuplexHeader].type == ItemType::Choice;
+           screen.item(DuplexHeader).type == ItemType::Choice;
 }
 
 bool PortSettings::duplexRowWanted() const { return engine_.model().fullDuplexSense == 0 && portPage == 0; }
@@ -54,19 +55,17 @@ int PortSettings::rebuildLayout(Screen& screen) {
 
     if (shown && !wanted) {
         // The row goes: keep it aside and move the buttons up behind Security.
-        for (int i = 0; i < DuplexItems; ++i) duplexRow_[i] = screen.items[DuplexHeader + i];
+        std::copy_n(screen.items.begin() + DuplexHeader, DuplexItems, duplexRow_.begin());
         duplexRowStashed_ = true;
         for (int b = 0; b < buttons; ++b)
-            screen.items[DuplexHeader + b] = screen.items[DuplexHeader + DuplexItems + b];
+            screen.item(DuplexHeader + b) = screen.item(DuplexHeader + DuplexItems + b);
         moved = -DuplexItems;
     } else if (!shown && wanted && duplexRowStashed_) {
         // The row comes back: buttons move down behind it.
         for (int b = buttons - 1; b >= 0; --b)
-            screen.items[DuplexHeader + DuplexItems + b] = screen.items[DuplexHeader + b];
-        for (int i = 0; i < DuplexItems; ++i) {
-            screen.items[DuplexHeader + i] = duplexRow_[i];
-            setCheck(screen.items[DuplexHeader + i], false);
-        }
+            screen.item(DuplexHeader + DuplexItems + b) = screen.item(DuplexHeader + b);
+        std::copy(duplexRow_.begin(), duplexRow_.end(), screen.items.begin() + DuplexHeader);
+        for (int i = 0; i < DuplexItems; ++i) setCheck(screen.item(DuplexHeader + i), false);
         moved = DuplexItems;
     }
 
@@ -85,10 +84,10 @@ void PortSettings::setPageTexts(Screen& screen) {
     std::snprintf(text, sizeof text, "Port %d-%d", first, first + 7);
     std::string caption = text;
     caption.resize(10, ' ');
-    screen.items[CaptionItem].label.text = caption;
+    screen.item(CaptionItem).label.text = caption;
     for (int k = 0; k < 8; ++k) {
         std::snprintf(text, sizeof text, "%3d  ", first + k);
-        screen.items[FirstHeadingItem + k].label.text = text;
+        screen.item(FirstHeadingItem + k).label.text = text;
     }
 }
 
@@ -96,9 +95,9 @@ void PortSettings::setPageCells(Screen& screen) {
     PortPageFlags& flags = PortFlags[portPage];
     const int rows = duplexRowShown(screen) ? 3 : 2;
     for (int r = 0; r < rows; ++r) {
-        setCheck(screen.items[RowStart[r]], headerFlag(flags, r) == 1);
+        setCheck(screen.item(RowStart[r]), headerFlag(flags, r) == 1);
         const uint8_t* cells = rowFlags(flags, r);
-        for (int k = 0; k < RowCells[r]; ++k) setCheck(screen.items[RowStart[r] + 1 + k], cells[k] == 1);
+        for (int k = 0; k < RowCells[r]; ++k) setCheck(screen.item(RowStart[r] + 1 + k), cells[k] == 1);
     }
 }
 
@@ -107,19 +106,19 @@ void PortSettings::drawCell(Screen& screen, int index) {
         engine_.setHighlightColors();
     else
         engine_.setNormalColors();
-    engine_.drawValue(screen.items[index]);
+    engine_.drawValue(screen.item(index));
     engine_.setNormalColors();
 }
 
 void PortSettings::fillPortConfig() {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
-    for (int c = 0; c < 4; ++c) {
+    const uint8_t lastChip = link.lastChip();
+    for (uint8_t c = 0; c < PortFlags.size(); ++c) {
         PortPageFlags flags{};
         if (c <= lastChip) {
             const Bank& bank = link.bank(c);
             flags.flowHeader = flags.securityHeader = flags.duplexHeader = 1;
-            for (int k = 0; k < 8; ++k) {
+            for (unsigned k = 0; k < 8; ++k) {
                 flags.flow[k] = layout::portFlag(bank, k, layout::FlowControl) ? 1 : 0;
                 flags.security[k] = layout::portFlag(bank, k, layout::Security) ? 1 : 0;
                 flags.duplex[k] = layout::portFlag(bank, k, layout::FullDuplex) ? 1 : 0;
@@ -141,9 +140,9 @@ void PortSettings::savePortPage(Screen& screen) {
     PortPageFlags& flags = PortFlags[portPage];
     const int rows = duplexRowShown(screen) ? 3 : 2;
     for (int r = 0; r < rows; ++r) {
-        headerFlag(flags, r) = screen.items[RowStart[r]].optionIndex == 1 ? 1 : 0;
+        headerFlag(flags, r) = screen.item(RowStart[r]).optionIndex == 1 ? 1 : 0;
         uint8_t* cells = rowFlags(flags, r);
-        for (int k = 0; k < RowCells[r]; ++k) cells[k] = screen.items[RowStart[r] + 1 + k].optionIndex == 1 ? 1 : 0;
+        for (int k = 0; k < RowCells[r]; ++k) cells[k] = screen.item(RowStart[r] + 1 + k).optionIndex == 1 ? 1 : 0;
     }
 }
 
@@ -152,7 +151,7 @@ void PortSettings::showPortPage(Screen& screen) {
     engine_.setNormalColors();
     const int rows = duplexRowShown(screen) ? 3 : 2;
     for (int r = 0; r < rows; ++r) {
-        engine_.drawLabel(screen.items[RowStart[r]]);
+        engine_.drawLabel(screen.item(RowStart[r]));
         for (int i = 0; i <= RowCells[r]; ++i) drawCell(screen, RowStart[r] + i);
     }
 }
@@ -176,8 +175,8 @@ void PortSettings::portPageTurn(Screen& screen, const char* direction) {
         console.setTextPosition(10, 1);
         console.writeText(std::string(45, ' '));
     }
-    engine_.drawLabel(screen.items[CaptionItem]);
-    for (int k = 0; k < 8; ++k) engine_.drawLabel(screen.items[FirstHeadingItem + k]);
+    engine_.drawLabel(screen.item(CaptionItem));
+    for (int k = 0; k < 8; ++k) engine_.drawLabel(screen.item(FirstHeadingItem + k));
 
     showPortPage(screen);
 }
@@ -216,11 +215,11 @@ void PortSettings::portRowHeaderChanged(Screen& screen, const char* direction) {
     if (row < 0 || (row == 2 && !duplexRowShown(screen))) return;
 
     PortPageFlags& flags = PortFlags[portPage];
-    const bool on = screen.items[header].optionIndex == 1;
+    const bool on = screen.item(header).optionIndex == 1;
     uint8_t* cells = rowFlags(flags, row);
     engine_.setNormalColors();
     for (int k = 0; k < RowCells[row]; ++k) {
-        setCheck(screen.items[header + 1 + k], on);
+        setCheck(screen.item(header + 1 + k), on);
         cells[k] = on ? 1 : 0;
         drawCell(screen, header + 1 + k);
     }
@@ -232,12 +231,12 @@ void PortSettings::portRowHeaderChanged(Screen& screen, const char* direction) {
             if (hasStaticMac(portPage * 8 + k)) continue;
             if (!failed) engine_.showStatus(screen, NoStaticMac);
             failed = true;
-            setCheck(screen.items[header + 1 + k], false);
+            setCheck(screen.item(header + 1 + k), false);
             cells[k] = 0;
             drawCell(screen, header + 1 + k);
         }
         if (failed) {
-            setCheck(screen.items[header], false);
+            setCheck(screen.item(header), false);
             flags.securityHeader = 0;
             drawCell(screen, header);
             engine_.link().port.waitSeconds(2);
@@ -255,7 +254,7 @@ void PortSettings::portCellChanged(Screen& screen, const char* direction) {
     const int cell = screen.currentItem;
     const int column = cell - (SecurityHeader + 1);
     if (column < 0 || column >= 8) return;  // only security cells are checked
-    ScreenItem& item = screen.items[cell];
+    ScreenItem& item = screen.item(cell);
     if (item.optionIndex != 1 || hasStaticMac(portPage * 8 + column)) return;
 
     engine_.showStatus(screen, NoStaticMac);
@@ -280,14 +279,14 @@ uint8_t PortSettings::hasStaticMac(int port) {
 
 void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
+    const uint8_t lastChip = link.lastChip();
     engine_.showStatus(screen, "Applying.......");
     savePortPage(screen);
 
-    for (int c = 0; c <= lastChip; ++c) {
+    for (uint8_t c = 0; c <= lastChip; ++c) {
         Bank& bank = link.bank(c);
         const PortPageFlags& flags = PortFlags[c];
-        for (int k = 0; k < 8; ++k) {
+        for (unsigned k = 0; k < 8; ++k) {
             layout::setPortFlag(bank, k, layout::FlowControl, flags.flow[k] == 1);
             layout::setPortFlag(bank, k, layout::Security, flags.security[k] == 1);
             if (k < 2) layout::setPortFlag(bank, k, layout::FullDuplex, flags.duplex[k] == 1);

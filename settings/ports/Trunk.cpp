@@ -19,12 +19,12 @@ constexpr ApplyRange TrunkBytes[] = {
 
 void TrunkSettings::fillTrunkScreen() {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
+    const uint8_t lastChip = link.lastChip();
     trunkActive = 0;
     trunkMember.fill(0);
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
-        for (int k = 0; k < 8; ++k) {
+    for (uint8_t c = 0; c <= lastChip; ++c) {
+        link.port.selectBus(c);
+        for (unsigned k = 0; k < 8; ++k) {
             const uint8_t even = link.bus.eepromReadByte(layout::portRegister(k, layout::TrunkMember));
             trunkMember[8 * c + k] = (even & layout::TrunkMember.bit) ? 1 : 0;
             if (trunkMember[8 * c + k]) trunkActive = 1;
@@ -32,12 +32,12 @@ void TrunkSettings::fillTrunkScreen() {
     }
     // A group shows as a trunk when its first port is a member.
     Screen& screen = engine_.catalogue().trunkPorts;
-    for (int g = 0; g < 2 * (lastChip + 1); ++g) setCheck(screen.items[g], trunkMember[4 * g] == 1);
+    for (uint8_t g = 0; g < 2 * (lastChip + 1); ++g) setCheck(screen.item(g), trunkMember[4 * g] == 1);
 }
 
 void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
+    const uint8_t lastChip = link.lastChip();
 
     // Applying trunks discards the VLANs; ask first whenever the store holds one.
     vlanStore_.loadVlanTable();
@@ -61,16 +61,16 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
         std::array<uint8_t, 8> groupSizes{};
         trunkActive = 0;
-        for (int g = 0; g < 2 * (lastChip + 1); ++g) {
-            const bool on = screen.items[g].optionIndex == 1;
-            for (int p = 4 * g; p < 4 * g + 4; ++p) trunkMember[p] = on ? 1 : 0;
+        for (uint8_t g = 0; g < 2 * (lastChip + 1); ++g) {
+            const bool on = screen.item(g).optionIndex == 1;
+            for (unsigned m = 0; m < 4; ++m) trunkMember[4 * g + m] = on ? 1 : 0;
             groupSizes[g] = on ? 4 : 0;
             if (on) trunkActive = 1;
         }
 
-        for (int c = 0; c <= lastChip; ++c) {
+        for (uint8_t c = 0; c <= lastChip; ++c) {
             Bank& bank = link.bank(c);
-            for (int k = 0; k < 8; ++k) layout::setPortFlag(bank, k, layout::TrunkMember, trunkMember[8 * c + k] != 0);
+            for (unsigned k = 0; k < 8; ++k) layout::setPortFlag(bank, k, layout::TrunkMember, trunkMember[8 * c + k] != 0);
         }
 
         buildForwardMasks(groupSizes);
@@ -87,18 +87,18 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
 void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
+    const uint8_t lastChip = link.lastChip();
     const PortMask allPorts = portsOfChips(lastChip + 1);
 
-    for (int c = 0; c < 4; ++c)
-        for (EepromAddress a : layout::ForwardingMasks) link.bank(c)[a.offset] = 0;
+    for (Bank& bank : link.images.ConfigImage)
+        for (EepromAddress a : layout::ForwardingMasks) bank[a.offset] = 0;
 
-    for (int c = 0; c <= lastChip; ++c) {
+    for (uint8_t c = 0; c <= lastChip; ++c) {
         Bank& bank = link.bank(c);
-        for (int k = 0; k < 8; ++k) {
-            const int s = 8 * c + k;
+        for (unsigned k = 0; k < 8; ++k) {
+            const unsigned s = 8 * c + k;
             PortMask mask = allPorts;
-            const int group = s / 4;
+            const unsigned group = s / 4;
             if (groupSizes[group] == 4) mask &= ~(PortMask{0xF} << (4 * group));  // never to its trunk partners
             mask &= ~(PortMask{1} << s);                                          // never to itself
             layout::setPortMask(bank, k, mask);
@@ -108,14 +108,14 @@ void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) 
 
 bool TrunkSettings::fixStaticMacDestinations() {
     SwitchLink& link = engine_.link();
-    const int lastChip = link.lastChip();
+    const uint8_t lastChip = link.lastChip();
     bool written = true;
     auto rewrite = [&](EepromAddress address, uint8_t value) {
         link.bus.eepromWriteByte(address, value);
         if (link.bus.eepromReadByte(address) != value) written = false;
     };
-    for (int c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(static_cast<uint8_t>(c));
+    for (uint8_t c = 0; c <= lastChip; ++c) {
+        link.port.selectBus(c);
         const int count = layout::staticMacCount(link.bus.eepromReadByte(layout::StaticMacEnd));
         if (count == 0) break;  // every chip holds the same table
         for (int i = 0; i < count; ++i) {

@@ -9,12 +9,12 @@ void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     // The switch and the VLAN store are rewritten together; a signal waits
     // for the end and then leaves without the outcome.
     const uint8_t failed = TerminationSignals::runUninterrupted([&] {
-        const uint8_t failed = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
-        if (failed == 0) vlanStore_.writeVlanStore(nullptr, -1);
-        return failed;
+        const uint8_t differs = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
+        if (differs == 0) vlanStore_.writeVlanStore(nullptr, -1);
+        return differs;
     });
 
-    for (int row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);
+    for (size_t row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);
 
     if (failed != 0) {
         engine_.showStatus(screen, "Factory reset fail !");

@@ -19,8 +19,8 @@ void SystemSettings::refreshSettings() {
 
     const Bank& bank = link.bank(0);
     Screen& screen = engine_.catalogue().systemConfig;
-    ScreenItem& aging = screen.items[SystemConfigItem::AgingControl];
-    ScreenItem& agingTime = screen.items[SystemConfigItem::AgingTime];
+    ScreenItem& aging = screen.item(SystemConfigItem::AgingControl);
+    ScreenItem& agingTime = screen.item(SystemConfigItem::AgingTime);
 
     // The choice follows the switch both ways, and Aging Time is passed over
     // by the cursor exactly while the choice shows "<Disable>".

@@ -20,11 +20,11 @@ constexpr ApplyRange StaticMacBytes[] = {
 
 constexpr const char* PortBlank = "[  ]";
 constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
-constexpr int OctetAt[6] = {1, 4, 7, 10, 13, 16};  // character positions in a MAC field text
+constexpr size_t OctetAt[6] = {1, 4, 7, 10, 13, 16};  // character positions in a MAC field text
 
 // Entry e is the port field 2e and the MAC field 2e + 1.
-ScreenItem& portField(Screen& screen, int e) { return screen.items[2 * e]; }
-ScreenItem& macField(Screen& screen, int e) { return screen.items[2 * e + 1]; }
+ScreenItem& portField(Screen& screen, int e) { return screen.item(2 * e); }
+ScreenItem& macField(Screen& screen, int e) { return screen.item(2 * e + 1); }
 
 // A character of a field text; places beyond a short text read as blanks.
 char at(const std::string& text, size_t i) { return i < text.size() ? text[i] : ' '; }
@@ -49,9 +49,9 @@ unsigned readDecimal(const std::string& text, size_t from) {
 
 // The two-place octet at `pos`: a blank before or after a single digit is
 // passed over ("a " and " a" both read 0x0a).
-uint8_t readOctet(const std::string& text, int pos) {
+uint8_t readOctet(const std::string& text, size_t pos) {
     unsigned value = 0;
-    for (int k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < 2; ++k) {
         const int d = hexDigit(at(text, pos + k));
         if (d < 0) {
             if (value == 0 && at(text, pos + k) == ' ') continue;
@@ -62,13 +62,13 @@ uint8_t readOctet(const std::string& text, int pos) {
     return static_cast<uint8_t>(value);
 }
 
-bool octetBlank(const std::string& text, int pos) { return at(text, pos) == ' ' && at(text, pos + 1) == ' '; }
+bool octetBlank(const std::string& text, size_t pos) { return at(text, pos) == ' ' && at(text, pos + 1) == ' '; }
 
 // Two MAC field texts name the same address: typed alike, or complete and
 // equal octet by octet however each octet was typed ("a ", " a" and "0a").
 bool sameAddress(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    for (int pos : OctetAt)
+    for (size_t pos : OctetAt)
         if (octetBlank(a, pos) || octetBlank(b, pos) || readOctet(a, pos) != readOctet(b, pos)) return false;
     return true;
 }
@@ -88,10 +88,10 @@ void StaticMacSettings::fillStaticMacScreen() {
             std::snprintf(digits, sizeof digits, "%2d  ", entry.port + 1);
             port[1] = digits[0];
             port[2] = digits[1];
-            for (int k = 0; k < 6; ++k) {
-                std::snprintf(digits, sizeof digits, "%02x  ", entry.mac[size_t(k)]);
-                mac[size_t(OctetAt[k])] = digits[0];
-                mac[size_t(OctetAt[k]) + 1] = digits[1];
+            for (size_t k = 0; k < 6; ++k) {
+                std::snprintf(digits, sizeof digits, "%02x  ", entry.mac[k]);
+                mac[OctetAt[k]] = digits[0];
+                mac[OctetAt[k] + 1] = digits[1];
             }
         }
         portField(screen, e).value.text = port;
@@ -132,7 +132,7 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
         if (at(port, 1) == ' ' && at(port, 2) == ' ') continue;  // an empty row
 
         bool incomplete = false;
-        for (int pos : OctetAt) incomplete = incomplete || octetBlank(mac, pos);
+        for (size_t pos : OctetAt) incomplete = incomplete || octetBlank(mac, pos);
         if (incomplete) {
             result.invalid = 1;
             continue;
@@ -141,7 +141,7 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
         StaticMacEntry& entry = StaticMacTable[size_t(i)];
         entry.port = static_cast<uint16_t>(readDecimal(port, 1));
         if (entry.port == 0 || entry.port > ports) continue;  // no such port: dropped quietly
-        for (int k = 0; k < 6; ++k) entry.mac[size_t(k)] = readOctet(mac, OctetAt[k]);
+        for (size_t k = 0; k < 6; ++k) entry.mac[k] = readOctet(mac, OctetAt[k]);
 
         if (e != i) {
             portField(screen, i).value.text = port;
@@ -156,7 +156,7 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
     }
 
     engine_.setNormalColors();
-    for (int f = 0; f < 2 * MacEntries; ++f) engine_.drawValue(screen.items[size_t(f)]);
+    for (int f = 0; f < 2 * MacEntries; ++f) engine_.drawValue(screen.item(f));
     engine_.placeCursorOnSelection(screen);
     return result;
 }
@@ -182,7 +182,7 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         // then counts from 0 (a stale 33 is 1 and becomes index 0).
         uint8_t p = static_cast<uint8_t>(entry.port & 0x1F);
         if (p != 0 && p <= ports) --p;
-        layout::setStaticMacEntry(bank, r, {p, trunks_.trunkMember[p] == 1 ? layout::trunkDestination(p) : p, entry.mac});
+        layout::setStaticMacEntry(bank, r, {p, trunks_.member(p) ? layout::trunkDestination(p) : p, entry.mac});
     }
 
     bank[layout::StaticMacEnd.offset] = layout::staticMacEndMarker(compact.count);

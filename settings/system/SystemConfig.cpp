@@ -25,7 +25,7 @@ unsigned readDecimal(const std::string& text, size_t from) {
 void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*/) {
     const int next = screen.currentItem + 1;
     if (next >= static_cast<int>(screen.items.size())) return;
-    uint16_t& flags = screen.items[next].flags;
+    uint16_t& flags = screen.item(next).flags;
     if (screen.current().optionIndex == 0)
         flags |= SkipFlag;
     else
@@ -34,10 +34,10 @@ void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*
 
 void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/) {
     Bank& bank = engine_.link().bank(0);
-    const bool enabled = screen.items[SystemConfigItem::AgingControl].optionIndex == 1;
+    const bool enabled = screen.item(SystemConfigItem::AgingControl).optionIndex == 1;
     layout::setAgingEnabled(bank, enabled);
     if (enabled) {
-        ScreenItem& agingTime = screen.items[SystemConfigItem::AgingTime];
+        ScreenItem& agingTime = screen.item(SystemConfigItem::AgingTime);
         const uint8_t minutes = static_cast<uint8_t>(readDecimal(agingTime.value.text, 1));
         if (minutes == 0) {
             // A blank field means the longest time.

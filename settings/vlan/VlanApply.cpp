@@ -63,8 +63,8 @@ void VlanSettings::refuseLonePort(Screen& screen, int port) {
 
 void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
     SwitchLink& link = engine_.link();
-    for (int c = 0; c <= link.lastChip(); ++c)
-        for (int p = 0; p < 8; ++p) layout::setPortMask(link.bank(c), p, masks[static_cast<size_t>(8 * c + p)]);
+    for (uint8_t c = 0; c <= link.lastChip(); ++c)
+        for (unsigned k = 0; k < 8; ++k) layout::setPortMask(link.bank(c), k, masks[8 * c + k]);
 }
 
 bool VlanSettings::storeApplied(VlanRows& table, bool automaticAdded) {

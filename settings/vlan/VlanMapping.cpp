@@ -20,24 +20,24 @@ void VlanSettings::saveCells(Screen& screen) {
     if (store_.currentVlan >= store_.VlanTable.size()) return;
     auto& row = store_.VlanTable[store_.currentVlan];
     const int ports = portCount();
-    for (int i = 0; i < ports; ++i) row[i] = screen.items[i + 1].optionIndex == 1 ? 1 : 0;
+    for (uint8_t i = 0; i < ports; ++i) row[i] = screen.item(i + 1).optionIndex == 1 ? 1 : 0;
 }
 
 void VlanSettings::putRow(Screen& screen) {
     if (store_.currentVlan >= store_.VlanTable.size()) return;
     const auto& row = store_.VlanTable[store_.currentVlan];
     const int ports = portCount();
-    for (int i = 0; i < ports; ++i) setCheck(screen.items[i + 1], row[i] == 1);
+    for (uint8_t i = 0; i < ports; ++i) setCheck(screen.item(i + 1), row[i] == 1);
     char id[8];
     std::snprintf(id, sizeof id, "[%2d]", store_.currentVlan + 1);
-    screen.items[VlanIdItem].value.text = id;
+    screen.item(VlanIdItem).value.text = id;
 }
 
 void VlanSettings::showRow(Screen& screen) {
     putRow(screen);
     const int ports = portCount();
-    for (int i = 0; i < ports; ++i) engine_.drawValue(screen.items[i + 1]);
-    engine_.drawValue(screen.items[VlanIdItem]);
+    for (int i = 0; i < ports; ++i) engine_.drawValue(screen.item(i + 1));
+    engine_.drawValue(screen.item(VlanIdItem));
 }
 
 void VlanSettings::vlanCellCallback(Screen& screen, const char* direction) {
@@ -66,32 +66,32 @@ void VlanSettings::vlanCellToggled(Screen& screen) {
 
     // The state the user gave the cell; marking every trunk port below must
     // not undo a trunk port's own removal.
-    const bool member = screen.items[current].optionIndex == 1;
+    const bool member = screen.item(current).optionIndex == 1;
 
     // A VLAN being started (or left without any other member) gets every
     // trunk port of the switch.
     bool otherMember = false;
     for (int item = 1; item <= ports; ++item)
-        if (item != current && screen.items[item].optionIndex == 1) otherMember = true;
+        if (item != current && screen.item(item).optionIndex == 1) otherMember = true;
     if (!otherMember) {
         for (int p = 0; p < ports; ++p) {
-            if (trunks_.trunkMember[p] != 1) continue;
-            setCheck(screen.items[p + 1], true);
-            engine_.drawValue(screen.items[p + 1]);
+            if (!trunks_.member(p)) continue;
+            setCheck(screen.item(p + 1), true);
+            engine_.drawValue(screen.item(p + 1));
         }
     }
 
     // The toggled port's trunk group follows it in or out.
     const int p = current - 1;
-    if (trunks_.trunkMember[p] != 1) return;
+    if (!trunks_.member(p)) return;
     const int first = p - p % 4;
     for (int m = 0; m < 4; ++m) {
-        if (trunks_.trunkMember[first + m] != 1) continue;
-        setCheck(screen.items[first + m + 1], member);
-        engine_.drawValue(screen.items[first + m + 1]);
+        if (!trunks_.member(first + m)) continue;
+        setCheck(screen.item(first + m + 1), member);
+        engine_.drawValue(screen.item(first + m + 1));
     }
     engine_.setHighlightColors();
-    engine_.drawValue(screen.items[current]);
+    engine_.drawValue(screen.item(current));
 }
 
 void VlanSettings::previousVlan(Screen& screen, const char* /*direction*/) {
