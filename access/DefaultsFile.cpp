@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/Files.h"
+#include "platform/NumberText.h"
 
 namespace morvale {
 
@@ -28,14 +29,11 @@ bool nextPiece(std::string_view text, size_t& pos, std::string_view& piece) {
 // an optional sign, then 0s and 1s up to the first other character. The
 // value is kept modulo 256 as it is read, so any length of digits is safe.
 uint8_t tokenValue(std::string_view token) {
-    size_t i = 0;
-    while (i < token.size() && (token[i] == ' ' || token[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    const NumberStart start = numberStart(token);
     unsigned value = 0;
-    for (; i < token.size() && (token[i] == '0' || token[i] == '1'); ++i)
+    for (size_t i = start.digits; i < token.size() && (token[i] == '0' || token[i] == '1'); ++i)
         value = ((value << 1) | static_cast<unsigned>(token[i] - '0')) & 0xFFu;
-    if (negative) value = (0x100u - value) & 0xFFu;
+    if (start.negative) value = (0x100u - value) & 0xFFu;
     return static_cast<uint8_t>(value);
 }
 

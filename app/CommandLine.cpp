@@ -3,16 +3,11 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/NumberText.h"
+
 namespace morvale {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isBase(long value) { return value == 0x278 || value == 0x2BC || value == 0x378 || value == 0x3BC; }
 
@@ -27,10 +22,8 @@ std::optional<std::string> optionValue(std::string_view arg, std::string_view na
 }  // namespace
 
 long parseHexArgument(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const auto [digits, negative] = numberStart(text);
+    size_t i = digits;
     // "0x" counts as a prefix only when a digit follows; otherwise the 0 is the number.
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hexDigit(text[i + 2]) >= 0)
         i += 2;

@@ -69,6 +69,16 @@ int createTemporary(const std::string& target, std::string& temporary) {
     return -1;
 }
 
+// Makes a rename in `folder` itself survive a crash.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 int writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -81,16 +91,6 @@ int writeAll(int fd, std::string_view text) {
     }
     return 0;
 }
-
-// Makes a rename in `folder` itself survive a crash.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
 
 FileRead readRegularFile(const std::string& path, size_t limit) {
     // Looked at before opening: opening a device or a FIFO can already have effects.

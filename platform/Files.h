@@ -40,6 +40,12 @@ std::optional<std::string> replacementTarget(const std::string& path, std::strin
 // and a folder that takes a new file (one is created and removed again).
 bool checkReplaceable(const std::string& path, std::string& problem);
 
+// Writes the whole of `text` to `fd`, going on after a partial or an
+// interrupted write. Returns 0, or the errno of the write that failed (EIO
+// for one that wrote nothing). Only write(2) is called: a signal handler may
+// use it.
+int writeAll(int fd, std::string_view text);
+
 enum class ReplaceMode {
     Replace,     // the new contents take the place of whatever regular file is there
     CreateOnly,  // fails with EEXIST when anything is there already

@@ -1,15 +1,10 @@
 #include "platform/KeyDecoder.h"
 
+#include "platform/KeyCodes.h"
+
 namespace morvale {
 
 namespace {
-
-constexpr uint8_t Esc = 27;
-
-// Scan codes of the extended keys.
-constexpr uint8_t ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77, ScanHome = 71, ScanEnd = 79,
-                  ScanInsert = 82, ScanDelete = 83, ScanPageUp = 73, ScanPageDown = 81, ScanShiftTab = 15,
-                  ScanF1 = 59, ScanF6 = 64;
 
 constexpr PcKey plain(uint8_t byte) { return PcKey{1, {byte, 0}}; }
 constexpr PcKey extended(uint8_t scan) { return PcKey{2, {0, scan}}; }
@@ -22,12 +17,12 @@ bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 // (ESC [ x and ESC O x).
 PcKey cursorKey(uint8_t final) {
     switch (final) {
-        case 'A': return extended(ScanUp);
-        case 'B': return extended(ScanDown);
-        case 'C': return extended(ScanRight);
-        case 'D': return extended(ScanLeft);
-        case 'H': return extended(ScanHome);
-        case 'F': return extended(ScanEnd);
+        case 'A': return extended(Scan::Up);
+        case 'B': return extended(Scan::Down);
+        case 'C': return extended(Scan::Right);
+        case 'D': return extended(Scan::Left);
+        case 'H': return extended(Scan::Home);
+        case 'F': return extended(Scan::End);
         default: return {};
     }
 }
@@ -36,16 +31,16 @@ PcKey cursorKey(uint8_t final) {
 // function keys (F1 to F5 at 11 to 15, F6 to F10 at 17 to 21).
 PcKey tildeKey(int n) {
     switch (n) {
-        case 1: case 7: return extended(ScanHome);
-        case 2: return extended(ScanInsert);
-        case 3: return extended(ScanDelete);
-        case 4: case 8: return extended(ScanEnd);
-        case 5: return extended(ScanPageUp);
-        case 6: return extended(ScanPageDown);
+        case 1: case 7: return extended(Scan::Home);
+        case 2: return extended(Scan::Insert);
+        case 3: return extended(Scan::Delete);
+        case 4: case 8: return extended(Scan::End);
+        case 5: return extended(Scan::PageUp);
+        case 6: return extended(Scan::PageDown);
         default: break;
     }
-    if (n >= 11 && n <= 15) return extended(static_cast<uint8_t>(ScanF1 + n - 11));
-    if (n >= 17 && n <= 21) return extended(static_cast<uint8_t>(ScanF6 + n - 17));
+    if (n >= 11 && n <= 15) return extended(static_cast<uint8_t>(Scan::F1 + n - 11));
+    if (n >= 17 && n <= 21) return extended(static_cast<uint8_t>(Scan::F6 + n - 17));
     return {};
 }
 
@@ -53,10 +48,10 @@ PcKey tildeKey(int n) {
 
 PcKey KeyDecoder::ground(uint8_t byte) {
     switch (byte) {
-        case Esc: begin(State::Escape, false); return {};
-        case '\r': case '\n': return plain(13);
-        case '\t': return plain(9);
-        case 8: case 127: return plain(8);  // Backspace, as either byte
+        case Key::Esc: begin(State::Escape, false); return {};
+        case '\r': case '\n': return plain(Key::Enter);
+        case '\t': return plain(Key::Tab);
+        case Key::Backspace: case 127: return plain(Key::Backspace);  // Backspace, as either byte
         default: break;
     }
     if (byte >= 0x20 && byte <= 0x7E) return plain(byte);
@@ -90,7 +85,7 @@ PcKey KeyDecoder::feed(uint8_t byte) {
                 begin(State::Csi, state_ == State::AltEscape);
             } else if (byte == 'O') {
                 begin(State::Ss3, state_ == State::AltEscape);
-            } else if (byte == Esc) {
+            } else if (byte == Key::Esc) {
                 state_ = State::AltEscape;  // Alt with Esc, or Alt with a sequence to come
             } else {
                 state_ = State::Ground;  // an Alt chord
@@ -129,7 +124,7 @@ PcKey KeyDecoder::feed(uint8_t byte) {
                 state_ = State::Ground;
                 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
                 if (alt_ || byte < 'A' || byte > 'E') return {};
-                return extended(static_cast<uint8_t>(ScanF1 + byte - 'A'));
+                return extended(static_cast<uint8_t>(Scan::F1 + byte - 'A'));
             }
             break;
     }
@@ -142,7 +137,7 @@ PcKey KeyDecoder::feed(uint8_t byte) {
 PcKey KeyDecoder::finishCsi(uint8_t final) {
     if (alt_ || overflow_) return {};
     if (length_ == 0) {
-        if (final == 'Z') return extended(ScanShiftTab);
+        if (final == 'Z') return extended(Scan::ShiftTab);
         return cursorKey(final);
     }
     // ESC [ n ~ with n of one or two digits; parameters with a modifier
@@ -158,8 +153,8 @@ PcKey KeyDecoder::finishCsi(uint8_t final) {
 
 PcKey KeyDecoder::finishSs3(uint8_t final) {
     if (alt_ || overflow_ || length_ != 0) return {};
-    if (final >= 'P' && final <= 'S') return extended(static_cast<uint8_t>(ScanF1 + final - 'P'));
-    if (final == 'M') return plain(13);  // keypad Enter
+    if (final >= 'P' && final <= 'S') return extended(static_cast<uint8_t>(Scan::F1 + final - 'P'));
+    if (final == 'M') return plain(Key::Enter);  // keypad Enter
     // The application keypad: ESC O j to ESC O y are "*+,-./" and the
     // digits, each the key's own character plus 0x40.
     if (final >= 'j' && final <= 'y') return plain(static_cast<uint8_t>(final - 0x40));
@@ -169,7 +164,7 @@ PcKey KeyDecoder::finishSs3(uint8_t final) {
 PcKey KeyDecoder::expire() {
     const bool loneEscape = state_ == State::Escape;
     state_ = State::Ground;
-    return loneEscape ? plain(Esc) : PcKey{};
+    return loneEscape ? plain(Key::Esc) : PcKey{};
 }
 
 }  // namespace morvale

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/KeyCodes.h"  // the tests script keys by these names
 
 namespace morvale {
 
@@ -41,14 +42,5 @@ private:
     std::deque<uint8_t> keys_;
     std::vector<std::string> statusMessages_;
 };
-
-// Scan codes of the extended keys.
-namespace Scan {
-constexpr uint8_t Up = 72, Down = 80, Left = 75, Right = 77, Delete = 83, Home = 71, End = 79,
-                  PageUp = 73, PageDown = 81, Insert = 82, ShiftTab = 15, F1 = 59;
-}
-namespace Key {
-constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
-}
 
 }  // namespace morvale

@@ -21,6 +21,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include "platform/Files.h"
 #include "platform/KeyDecoder.h"
 #include "platform/Termination.h"
 
@@ -56,20 +57,6 @@ std::string capability(const char* name) {
     char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
     return value;
-}
-
-void writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
 }
 
 // A cell's place in the lists of changed cells.
@@ -235,6 +222,13 @@ struct TerminalConsole::Impl {
         return wake;
     }
 
+    // The user's own cursor style, once the program's may have shown: sent
+    // after curses' normal cursor, which may itself change the style.
+    void giveBackStyle() {
+        if (shownVisibility != -1 || styleSent) writeAll(STDOUT_FILENO, styleDefault);
+        styleSent = false;
+    }
+
     // Ctrl-Z: the terminal is given back as on the way out, the process
     // stops, and once it continues the program's modes, screen and cursor
     // come back. Done here rather than in the handler, so it never falls in
@@ -242,7 +236,7 @@ struct TerminalConsole::Impl {
     void suspend() {
         suspendSeen = 0;
         endwin();
-        if (shownVisibility != -1 || styleSent) writeAll(STDOUT_FILENO, styleDefault);
+        giveBackStyle();
         struct sigaction ours {};
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
@@ -251,7 +245,6 @@ struct TerminalConsole::Impl {
         raise(SIGTSTP);  // stops here until the shell continues the process
         sigaction(SIGTSTP, &ours, nullptr);
         def_shell_mode();  // modes the user set meanwhile are the ones to give back
-        styleSent = false;
         checkSize();       // the next update puts curses' modes and screen back
     }
 };
@@ -393,9 +386,7 @@ void TerminalConsole::end() {
     if (t.suspendHandled) sigaction(SIGTSTP, &t.previousSuspend, nullptr);
     curs_set(1);
     endwin();
-    // After the normal cursor: the user's own style.
-    if (t.shownVisibility != -1 || t.styleSent) writeAll(STDOUT_FILENO, t.styleDefault);
-    t.styleSent = false;
+    t.giveBackStyle();
     TerminalRescue::disarm();
     delscreen(t.screen);
     t.screen = nullptr;

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/Files.h"
+
 namespace morvale {
 
 namespace {
@@ -28,6 +30,7 @@ struct ByteString {
         length = std::min(text.size(), sizeof(bytes));
         std::memcpy(bytes, text.data(), length);
     }
+    std::string_view text() const { return {bytes, length}; }
 };
 
 struct RescueState {
@@ -40,20 +43,6 @@ struct RescueState {
 };
 RescueState rescue;
 
-void writeAll(int fd, const ByteString& text) {
-    size_t done = 0;
-    while (done < text.length) {
-        ssize_t n = ::write(fd, text.bytes + done, text.length - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
-}
-
 extern "C" void onTerminationSignal(int signal) {
     if (receivedSignal == 0) receivedSignal = signal;
 }
@@ -62,7 +51,7 @@ extern "C" void onCrashSignal(int signal) {
     int saved = errno;
     if (rescue.armed && !rescue.crashing) {
         rescue.crashing = 1;
-        writeAll(rescue.fd, rescue.reset);
+        (void)writeAll(rescue.fd, rescue.reset.text());
         tcsetattr(rescue.fd, TCSANOW, &rescue.modes);
     }
     for (int i = 0; i < CrashSignalCount; ++i) {

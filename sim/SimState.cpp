@@ -9,6 +9,7 @@
 #include "access/SwitchConfiguration.h"
 #include "access/SwitchLayout.h"
 #include "access/VlanFile.h"
+#include "platform/NumberText.h"
 #include "sim/FactoryContents.h"
 
 namespace morvale {
@@ -64,13 +65,6 @@ bool parseDecimal(std::string_view text, uint64_t max, uint64_t& value) {
     }
     value = v;
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool parseHex(std::string_view text, uint64_t max, uint64_t& value) {

@@ -56,19 +56,19 @@ bool anySelectable(const Screen& screen) {
     return false;
 }
 
+// The item marked as selected drawn again in the normal colours; the
+// highlight colours are in force afterwards, for the next selection.
+void unmark(ScreenEngine& engine, Screen& screen) {
+    engine.setNormalColors();
+    if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
+        engine.drawValue(screen.item(screen.markedItem));
+    engine.setHighlightColors();
+}
+
 }  // namespace
 
-void ScreenEngine::moveNext(Screen& screen) {
-    setNormalColors();
-    if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
-        drawValue(screen.item(screen.markedItem));
-    setHighlightColors();
-    if (anySelectable(screen)) {
-        do {
-            if (++screen.currentItem >= screen.itemCount) screen.currentItem = 0;
-        } while (!screen.selectable(screen.currentItem));
-    }
-    ScreenItem& selected = screen.current();
+void ScreenEngine::showSelection(Screen& screen) {
+    const ScreenItem& selected = screen.current();
     drawValue(selected);
     if (selected.isField()) {
         console_.setCursorShape(CursorUnderline);
@@ -76,14 +76,21 @@ void ScreenEngine::moveNext(Screen& screen) {
     } else {
         console_.setCursorShape(CursorHidden);
     }
+}
+
+void ScreenEngine::moveNext(Screen& screen) {
+    unmark(*this, screen);
+    if (anySelectable(screen)) {
+        do {
+            if (++screen.currentItem >= screen.itemCount) screen.currentItem = 0;
+        } while (!screen.selectable(screen.currentItem));
+    }
+    showSelection(screen);
     screen.markedItem = screen.currentItem;
 }
 
 void ScreenEngine::movePrevious(Screen& screen) {
-    setNormalColors();
-    if (screen.markedItem >= 0 && screen.markedItem < static_cast<int>(screen.items.size()))
-        drawValue(screen.item(screen.markedItem));
-    setHighlightColors();
+    unmark(*this, screen);
     if (anySelectable(screen)) {
         do {
             if (--screen.currentItem < 0 || screen.currentItem >= screen.itemCount)
@@ -109,14 +116,7 @@ void ScreenEngine::movePrevious(Screen& screen) {
     }
     if (rowStart >= 0) screen.currentItem = static_cast<int16_t>(rowStart);
 
-    ScreenItem& selected = screen.current();
-    drawValue(selected);
-    if (selected.isField()) {
-        console_.setCursorShape(CursorUnderline);
-        placeCursorOnSelection(screen);
-    } else {
-        console_.setCursorShape(CursorHidden);
-    }
+    showSelection(screen);
     screen.markedItem = screen.currentItem;
 }
 

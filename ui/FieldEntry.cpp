@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 
+#include "platform/KeyCodes.h"
 #include "ui/FieldText.h"
 #include "ui/ScreenEngine.h"
 
@@ -8,15 +9,10 @@ namespace morvale {
 
 namespace {
 
-constexpr uint8_t KeyBackspace = 8, KeyEnter = 13, KeyEsc = 27;
-constexpr uint8_t KeyUp = 72, KeyDown = 80, KeyLeft = 75, KeyRight = 77, KeyDelete = 83;
-
-constexpr int MacLength = 17;
 constexpr int BufferSize = 19;
-constexpr const char* MacPattern = "  :  :  :  :  :  ";
+// The places of a blank MAC address, between its brackets.
+constexpr const char* MacPattern = MacBlank + 1;
 
-bool isDigit(uint8_t key) { return key >= '0' && key <= '9'; }
-bool isHexLetter(uint8_t key) { return (key >= 'A' && key <= 'F') || (key >= 'a' && key <= 'f'); }
 bool isSeparator(int position) { return position < MacLength && position % 3 == 2; }
 
 // One entry in progress: the characters typed so far and the cursor in them.
@@ -90,7 +86,7 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
                     entry.length = entry.position;
                 }
             }
-        } else if (key == KeyBackspace) {
+        } else if (key == Key::Backspace) {
             if (hex) {
                 if (entry.position > 0) {
                     beforeChange();
@@ -105,7 +101,7 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
                 --entry.length;
                 --entry.position;
             }
-        } else if (key == KeyDelete) {
+        } else if (key == Scan::Delete) {
             if (hex) {
                 if (entry.position < MacLength) {
                     beforeChange();
@@ -123,17 +119,17 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
                 entry.put(entry.length - 1, ' ');
                 --entry.length;
             }
-        } else if (key == KeyLeft) {
+        } else if (key == Scan::Left) {
             if (entry.position > 0) {
                 --entry.position;
                 if (hex && isSeparator(entry.position)) --entry.position;
             }
-        } else if (key == KeyRight) {
+        } else if (key == Scan::Right) {
             if (entry.position < entry.length) {
                 ++entry.position;
                 if (hex && isSeparator(entry.position)) ++entry.position;
             }
-        } else if (key == KeyEnter || key == KeyUp || key == KeyDown) {
+        } else if (key == Key::Enter || key == Scan::Up || key == Scan::Down) {
             const std::string text = entry.text();
             if (!checkRange(screen, text)) {
                 showStatus(screen, "Invalid value !");
@@ -145,17 +141,17 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
             std::string& value = item.value.text;
             if (value.size() < text.size() + 1) value.resize(text.size() + 1, ' ');
             value.replace(1, text.size(), text);
-            if (key == KeyUp) {
+            if (key == Scan::Up) {
                 if (item.callback) item.callback(screen, "0");
                 movePrevious(screen);
-            } else if (key == KeyDown) {
+            } else if (key == Scan::Down) {
                 if (item.callback) item.callback(screen, "1");
                 moveNext(screen);
             } else {
                 moveNext(screen);
             }
             return;
-        } else if (key == KeyEsc) {
+        } else if (key == Key::Esc) {
             restore();
             return;
         } else {

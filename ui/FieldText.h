@@ -1,20 +1,25 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/NumberText.h"
 
 namespace morvale {
 
-// The decimal conversion used for field entries and their limits: leading
-// blanks, an optional sign, then digits up to the first other character; no
-// digits read 0. The result wraps as an unsigned 32-bit number.
-inline uint32_t decimalValue(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    uint32_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10u + uint32_t(text[i] - '0');
-    return negative ? 0u - value : value;
+// A MAC address field with no octet in it. The entry edits the 17 places
+// between the brackets.
+inline constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
+inline constexpr int MacLength = 17;
+
+// The keys a field takes as characters.
+constexpr bool isDigit(uint8_t key) { return key >= '0' && key <= '9'; }
+constexpr bool isHexLetter(uint8_t key) { return (key >= 'A' && key <= 'F') || (key >= 'a' && key <= 'f'); }
+
+// The number a decimal field's text holds: the text after its opening
+// bracket, read by decimalValue.
+inline uint32_t fieldNumber(std::string_view valueText) {
+    return valueText.empty() ? 0 : decimalValue(valueText.substr(1));
 }
 
 }  // namespace morvale

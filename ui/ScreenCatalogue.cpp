@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ui/FieldText.h"
+
 namespace morvale {
 
 namespace {
@@ -57,8 +59,6 @@ Screen screen(std::string title, std::vector<ScreenItem> items) {
     s.items = std::move(items);
     return s;
 }
-
-constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
 
 }  // namespace
 

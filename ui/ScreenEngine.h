@@ -74,6 +74,9 @@ private:
     void fullDraw(Screen& screen, const std::string& prefix);
     void dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& redraw);
     uint8_t waitKey();
+    // The selected item drawn in the colours in force, and the cursor: an
+    // underline in a field's value, hidden elsewhere.
+    void showSelection(Screen& screen);
 
     Console& console_;
     ScreenCatalogue& catalogue_;

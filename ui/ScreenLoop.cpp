@@ -1,18 +1,12 @@
 #include <string>
 
+#include "platform/KeyCodes.h"
 #include "ui/FieldText.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
 
 namespace {
-
-// Keys as the loop sees them; extended keys arrive as their scan codes.
-constexpr uint8_t KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32;
-constexpr uint8_t KeyUp = 72, KeyDown = 80, KeyLeft = 75, KeyRight = 77, KeyDelete = 83;
-
-bool isDigit(uint8_t key) { return key >= '0' && key <= '9'; }
-bool isHexLetter(uint8_t key) { return (key >= 'A' && key <= 'F') || (key >= 'a' && key <= 'f'); }
 
 // Number of options before the empty entry that ends a list (or its size).
 size_t optionCount(const OptionList& options) {
@@ -76,14 +70,7 @@ void ScreenEngine::fullDraw(Screen& screen, const std::string& prefix) {
     screen.markedItem = screen.currentItem;
 
     setHighlightColors();
-    ScreenItem& selected = screen.current();
-    drawValue(selected);
-    if (selected.isField()) {
-        console_.setCursorShape(CursorUnderline);
-        placeCursorOnSelection(screen);
-    } else {
-        console_.setCursorShape(CursorHidden);
-    }
+    showSelection(screen);
 }
 
 void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& redraw) {
@@ -92,27 +79,27 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
     const bool choiceOrField = type == ItemType::Choice || item.isField();
 
     switch (key) {
-        case KeyBackspace:
-        case KeyLeft:
+        case Key::Backspace:
+        case Scan::Left:
             movePrevious(screen);
             return;
-        case KeyTab:
-        case KeyRight:
+        case Key::Tab:
+        case Scan::Right:
             moveNext(screen);
             return;
-        case KeyEsc:
+        case Key::Esc:
             screen.currentItem = 0;
             leave = true;
             return;
-        case KeyUp:
+        case Scan::Up:
             if (choiceOrField && item.callback) item.callback(screen, "0");
             movePrevious(screen);
             return;
-        case KeyDown:
+        case Scan::Down:
             if (choiceOrField && item.callback) item.callback(screen, "1");
             moveNext(screen);
             return;
-        case KeySpace:
+        case Key::Space:
             if (type == ItemType::Choice && item.options) {
                 const size_t count = optionCount(*item.options);
                 if (count == 0) return;
@@ -124,9 +111,9 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
                 if (item.callback) item.callback(screen, nullptr);
             }
             return;
-        case KeyDelete:
+        case Scan::Delete:
             if (type == ItemType::HexField) {
-                editField(screen, KeySpace);
+                editField(screen, Key::Space);
             } else if (type == ItemType::DecimalField && item.params) {
                 // Blank the field in place without starting an entry.
                 const size_t width = decimalValue(item.params->width);
@@ -141,7 +128,7 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
                 placeCursorOnSelection(screen);
             }
             return;
-        case KeyEnter:
+        case Key::Enter:
             switch (type) {
                 case ItemType::Submenu:
                     if (item.submenu) {
@@ -195,17 +182,17 @@ uint8_t ScreenEngine::runDialog(Screen& screen) {
     for (bool done = false; !done;) {
         const uint8_t key = waitKey();
         switch (key) {
-            case KeyBackspace:
-            case KeyUp:
-            case KeyLeft:
+            case Key::Backspace:
+            case Scan::Up:
+            case Scan::Left:
                 movePrevious(screen);
                 break;
-            case KeyTab:
-            case KeyRight:
-            case KeyDown:
+            case Key::Tab:
+            case Scan::Right:
+            case Scan::Down:
                 moveNext(screen);
                 break;
-            case KeyEnter:
+            case Key::Enter:
                 if (screen.current().type == ItemType::Action) {
                     answer = 1;
                     done = true;
@@ -214,7 +201,7 @@ uint8_t ScreenEngine::runDialog(Screen& screen) {
                     done = true;
                 }
                 break;
-            case KeyEsc:
+            case Key::Esc:
                 answer = 0;
                 done = true;
                 break;

@@ -3,6 +3,7 @@
 
 #include "access/SwitchLayout.h"
 #include "settings/system/StaticMacSettings.h"
+#include "ui/FieldText.h"
 
 namespace morvale {
 
@@ -19,7 +20,6 @@ constexpr ApplyRange StaticMacBytes[] = {
 };
 
 constexpr const char* PortBlank = "[  ]";
-constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
 constexpr size_t OctetAt[6] = {1, 4, 7, 10, 13, 16};  // character positions in a MAC field text
 
 // Entry e is the port field 2e and the MAC field 2e + 1.
@@ -28,24 +28,6 @@ ScreenItem& macField(Screen& screen, int e) { return screen.item(2 * e + 1); }
 
 // A character of a field text; places beyond a short text read as blanks.
 char at(const std::string& text, size_t i) { return i < text.size() ? text[i] : ' '; }
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Decimal number from text[from]: leading blanks skipped, digits up to the
-// first other character; no digits give 0.
-unsigned readDecimal(const std::string& text, size_t from) {
-    size_t i = from;
-    while (i < text.size() && text[i] == ' ') ++i;
-    unsigned value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10 + unsigned(text[i] - '0');
-    return value;
-}
 
 // The two-place octet at `pos`: a blank before or after a single digit is
 // passed over ("a " and " a" both read 0x0a).
@@ -139,7 +121,7 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
         }
 
         StaticMacEntry& entry = StaticMacTable[size_t(i)];
-        entry.port = static_cast<uint16_t>(readDecimal(port, 1));
+        entry.port = static_cast<uint16_t>(fieldNumber(port));
         if (entry.port == 0 || entry.port > ports) continue;  // no such port: dropped quietly
         for (size_t k = 0; k < 6; ++k) entry.mac[k] = readOctet(mac, OctetAt[k]);
 

@@ -1,6 +1,7 @@
 #include "settings/system/SystemSettings.h"
 
 #include "access/SwitchLayout.h"
+#include "ui/FieldText.h"
 
 namespace morvale {
 
@@ -10,16 +11,6 @@ constexpr ApplyRange AgingBytes[] = {
     {layout::AgingControl, ApplySource::SwitchWide, ReadBack::StopSwitch},
     {layout::AgingTime, ApplySource::SwitchWide, ReadBack::StopSwitch},
 };
-
-// Decimal number from text[from]: leading blanks skipped, digits up to the
-// first other character; no digits give 0.
-unsigned readDecimal(const std::string& text, size_t from) {
-    size_t i = from;
-    while (i < text.size() && text[i] == ' ') ++i;
-    unsigned value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + unsigned(text[i] - '0');
-    return value;
-}
 }  // namespace
 
 void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*/) {
@@ -38,7 +29,7 @@ void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/
     layout::setAgingEnabled(bank, enabled);
     if (enabled) {
         ScreenItem& agingTime = screen.item(SystemConfigItem::AgingTime);
-        const uint8_t minutes = static_cast<uint8_t>(readDecimal(agingTime.value.text, 1));
+        const uint8_t minutes = static_cast<uint8_t>(fieldNumber(agingTime.value.text));
         if (minutes == 0) {
             // A blank field means the longest time.
             bank[layout::AgingTime.offset] = layout::LongestAgingTime;

@@ -147,8 +147,10 @@ private:
                 if (!untilQuiet) reap();  // a child that ended sends nothing more
                 continue;
             }
-            bool got = readInto(master_, output_) | readInto(reportRead_, reports_);
-            if (got && untilQuiet) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+            // Both are read on every wake, whichever of them has bytes.
+            const bool fromProgram = readInto(master_, output_);
+            const bool fromReports = readInto(reportRead_, reports_);
+            if ((fromProgram || fromReports) && untilQuiet) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         }
     }
     static bool readInto(int fd, std::string& into) {
