@@ -50,7 +50,8 @@ std::string BufferConsole::rowText(int row) const { return textAt(row, 1, Consol
 
 std::string BufferConsole::textAt(int row, int col, int length) const {
     std::string out;
-    for (int c = col; c < col + length && c <= ConsoleColumns; ++c) out += static_cast<char>(cells_[place(row)][place(c)].ch);
+    for (int c = col; c < col + length && c <= ConsoleColumns; ++c)
+        out += static_cast<char>(cells_[place(row)][place(c)].ch);
     return out;
 }
 

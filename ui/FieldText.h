@@ -7,8 +7,9 @@
 
 namespace morvale {
 
-// A MAC address field with no octet in it. The entry edits the 17 places
-// between the brackets.
+// A port number field and a MAC address field with nothing in them. A MAC
+// entry edits the 17 places between the brackets.
+inline constexpr const char* PortBlank = "[  ]";
 inline constexpr const char* MacBlank = "[  :  :  :  :  :  ]";
 inline constexpr int MacLength = 17;
 

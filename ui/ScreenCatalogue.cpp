@@ -169,12 +169,12 @@ ScreenCatalogue::ScreenCatalogue(const ScreenCallbacks& callbacks)
             const int row = 8 + i;
             const bool first = i == 0;
             const ItemCallback& move = callbacks.staticMacFieldMove;
-            items.push_back(field(first ? cell(7, 5, "Port Number") : none(), row, 10, "[  ]", ItemType::DecimalField,
-                                  portNumber, move));
+            items.push_back(field(first ? cell(7, 5, "Port Number") : none(), row, 10, PortBlank,
+                                  ItemType::DecimalField, portNumber, move));
             items.push_back(field(first ? cell(7, 20, "MAC Address(Hex)") : none(), row, 20, MacBlank,
                                   ItemType::HexField, macAddress, move));
-            items.push_back(field(first ? cell(7, 45, "Port Number") : none(), row, 50, "[  ]", ItemType::DecimalField,
-                                  portNumber, move));
+            items.push_back(field(first ? cell(7, 45, "Port Number") : none(), row, 50, PortBlank,
+                                  ItemType::DecimalField, portNumber, move));
             items.push_back(field(first ? cell(7, 60, "MAC Address(Hex)") : none(), row, 60, MacBlank,
                                   ItemType::HexField, macAddress, move));
         }

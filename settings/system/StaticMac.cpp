@@ -19,7 +19,6 @@ constexpr ApplyRange StaticMacBytes[] = {
     {layout::StaticMacEnd, ApplySource::SwitchWide, ReadBack::StopRange},
 };
 
-constexpr const char* PortBlank = "[  ]";
 constexpr size_t OctetAt[6] = {1, 4, 7, 10, 13, 16};  // character positions in a MAC field text
 
 // Entry e is the port field 2e and the MAC field 2e + 1.
