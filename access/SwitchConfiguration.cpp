@@ -198,7 +198,7 @@ SwitchConfiguration decodeConfiguration(const ConfigurationSource& source) {
     for (int p = 0; p < config.ports; ++p) {
         const Bank* bank = source.chips[static_cast<size_t>(p / PortsPerChip)];
         if (!bank) continue;
-        const int k = p % PortsPerChip;
+        const unsigned k = static_cast<unsigned>(p % PortsPerChip);  // p counts up from 0
         PortState port;
         port.port = p + 1;
         port.flowControl = layout::portFlag(*bank, k, layout::FlowControl);

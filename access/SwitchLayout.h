@@ -220,8 +220,8 @@ using VlanStoreEntries = std::array<PortMask, 32>;
 // The entries a read of the VLAN EEPROM gives, from its contents.
 constexpr VlanStoreEntries vlanEepromEntries(const Bank& bank) {
     VlanStoreEntries entries{};
-    for (int v = 0; v < VlanEepromEntries; ++v) {
-        PortMask& entry = entries[static_cast<std::size_t>(v)];
+    for (unsigned v = 0; v < VlanEepromEntries; ++v) {
+        PortMask& entry = entries[v];
         entry = vlanEntry(bank, v);
         if (entry == 0) break;  // the first empty entry ends the list
     }

@@ -27,7 +27,7 @@ int showConfiguration(Morvale& app, uint16_t requestedBase, ShowFormat format, s
     SwitchLink& link = app.link;
     ConfigurationSource source;
     source.modelCode = app.probe.modelCode();
-    for (int chip = 0; chip <= link.lastChip(); ++chip) source.chips[static_cast<size_t>(chip)] = &link.bank(chip);
+    for (uint8_t chip = 0; chip <= link.lastChip(); ++chip) source.chips[chip] = &link.bank(chip);
     source.fullDuplexSetting = link.port.readAuxStatus() == 0;
     source.vlanStore = app.vlanStore.readVlanStore(source.vlanEntries);
     link.port.pulseSwitchReset();

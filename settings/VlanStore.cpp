@@ -129,7 +129,7 @@ void VlanStore::loadVlanTable() {
     currentVlan = 0;
     const std::vector<PortMask> vlans = layout::definedVlans(entries, ports);
     for (size_t n = 0; n < vlans.size(); ++n)
-        for (int s = 0; s < ports; ++s) VlanTable[n][s] = (vlans[n] >> s) & 1u;
+        for (uint8_t s = 0; s < ports; ++s) VlanTable[n][s] = (vlans[n] >> s) & 1u;
     lastVlan = static_cast<uint8_t>(vlans.empty() ? 0 : vlans.size() - 1);
     if (tableLoaded) tableLoaded();
 }
