@@ -12,18 +12,22 @@ constexpr EepromRange Verified{layout::ChecksummedBytes.first, layout::Checksum}
 
 uint8_t ImageWriteBack::updateChecksums() { return updateChecksums(link_.images.ConfigImage); }
 
+uint8_t ImageWriteBack::checksumOnChip(uint8_t chip) {
+    link_.port.selectBus(chip);
+    // The checksum covers what the EEPROM really holds, so it is summed from
+    // the chip, never from the image.
+    uint8_t sum = 0;
+    for (EepromAddress a : Summed) sum = static_cast<uint8_t>(sum + link_.bus.eepromReadByte(a));
+    return static_cast<uint8_t>(-sum);
+}
+
 uint8_t ImageWriteBack::updateChecksums(Image& image) {
     ParallelPort& port = link_.port;
     TwoWireBus& bus = link_.bus;
     const uint8_t lastChip = link_.lastChip();
 
-    // The checksum covers what the EEPROM really holds, so it is summed from
-    // the chip, never from the image.
     for (uint8_t chip = 0; chip <= lastChip; ++chip) {
-        port.selectBus(chip);
-        uint8_t sum = 0;
-        for (EepromAddress a : Summed) sum = static_cast<uint8_t>(sum + bus.eepromReadByte(a));
-        const uint8_t checksum = static_cast<uint8_t>(-sum);
+        const uint8_t checksum = checksumOnChip(chip);
         image[chip][layout::Checksum.offset] = checksum;
         bus.eepromWriteByte(layout::Checksum, checksum);
     }

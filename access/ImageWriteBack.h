@@ -27,6 +27,9 @@ public:
     uint8_t updateChecksums(Image& image);
     // The same against ConfigImage, after an APPLY.
     uint8_t updateChecksums();
+    // The checksum of what one chip's EEPROM holds, summed from the chip
+    // (its bus is selected first).
+    uint8_t checksumOnChip(uint8_t chip);
     // Writes DefaultImage to every chip, renews the checksums and reads every
     // byte back. Note the sense: 0 when every byte read back as written, 1
     // when any differs or a checksum does not verify.

@@ -67,16 +67,31 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (auto device = optionValue(a, "--device")) {
             if (result.devicePath) return std::nullopt;
             result.devicePath = std::move(device);
+        } else if (auto backup = optionValue(a, "--backup")) {
+            if (result.backupFile) return std::nullopt;
+            result.backupFile = std::move(backup);
+        } else if (auto restore = optionValue(a, "--restore")) {
+            if (result.restoreFile) return std::nullopt;
+            result.restoreFile = std::move(restore);
+        } else if (a == "--force") {
+            result.force = true;
+        } else if (a == "--dry-run") {
+            result.dryRun = true;
         } else {
-            return std::nullopt;  // unknown, or --simulate / --device without a value
+            return std::nullopt;  // unknown, or an option that needs a value given none
         }
     }
     if (result.simulateFile && result.devicePath) return std::nullopt;
     if (positional.size() > 2) return std::nullopt;
-    if (result.show && result.detect) return std::nullopt;
+    // One mode at a time, each option with its own; the modes other than
+    // the full-screen program read no defaults file, so none may be given.
+    const int modes = int(result.show) + int(result.detect) + int(result.backupFile.has_value()) +
+                      int(result.restoreFile.has_value());
+    if (modes > 1) return std::nullopt;
     if (result.json && !result.show) return std::nullopt;
-    // Neither reads the defaults: a defaults file would be ignored unseen.
-    if ((result.show || result.detect) && positional.size() > 1) return std::nullopt;
+    if (result.force && !result.backupFile) return std::nullopt;
+    if (result.dryRun && !result.restoreFile) return std::nullopt;
+    if (modes == 1 && positional.size() > 1) return std::nullopt;
 
     if (positional.size() >= 1) result.baseArgument = positional[0];
     if (positional.size() == 2) result.defaultsPath = positional[1];

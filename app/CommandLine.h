@@ -9,12 +9,18 @@ namespace morvale {
 //   morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]
 //   morvale --show [--json] [--simulate=FILE | --device=PATH] [BASE]
 //   morvale --detect [--simulate=FILE | --device=PATH] [BASE]
+//   morvale --backup=FILE [--force] [--simulate=FILE | --device=PATH] [BASE]
+//   morvale --restore=FILE [--dry-run] [--simulate=FILE | --device=PATH] [BASE]
 //   morvale --help | --version
 struct CommandLine {
     std::optional<std::string> simulateFile;
     std::optional<std::string> devicePath;
     std::optional<std::string> baseArgument;
     std::optional<std::string> defaultsPath;
+    std::optional<std::string> backupFile;   // --backup: save the configuration there
+    std::optional<std::string> restoreFile;  // --restore: put the configuration there back
+    bool force = false;                      // --backup may replace an existing file
+    bool dryRun = false;                     // --restore only shows what it would change
     bool help = false;
     bool version = false;
     bool show = false;    // print the configuration instead of the screens

@@ -1,28 +1,13 @@
 #include "app/ShowCommand.h"
 
-#include <cstdio>
-
 #include "access/SwitchConfiguration.h"
+#include "app/Command.h"
 
 namespace morvale {
 
 int showConfiguration(Morvale& app, uint16_t requestedBase, ShowFormat format, std::ostream& out,
                       std::ostream& errors) {
-    std::string problem;
-    if (!app.vlanStore.checkVlanFile(problem)) {
-        errors << "morvale: " << problem << '\n';
-        return 1;
-    }
-    if (!app.probeLink(requestedBase)) {
-        // The other failures have told the user already.
-        if (app.probe.failure() == SwitchProbe::Failure::UnknownFormat) {
-            char version[3];
-            std::snprintf(version, sizeof version, "%02x", app.probe.version());
-            errors << "morvale: the switch's EEPROM has a format this program does not know (version byte "
-                   << version << ")\n";
-        }
-        return 1;
-    }
+    if (!reachSwitch(app, requestedBase, errors)) return 1;
 
     SwitchLink& link = app.link;
     ConfigurationSource source;

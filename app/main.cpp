@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Command.h"
 #include "app/CommandLine.h"
-#include "app/DetectCommand.h"
 #include "app/Morvale.h"
-#include "app/ShowCommand.h"
 #include "platform/Clock.h"
 #include "platform/PpdevPort.h"
 #include "platform/Privileges.h"
@@ -29,6 +28,8 @@ constexpr const char* HelpText =
     "usage: morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]\n"
     "       morvale --show [--json] [--simulate=FILE | --device=PATH] [BASE]\n"
     "       morvale --detect [--simulate=FILE | --device=PATH] [BASE]\n"
+    "       morvale --backup=FILE [--force] [--simulate=FILE | --device=PATH] [BASE]\n"
+    "       morvale --restore=FILE [--dry-run] [--simulate=FILE | --device=PATH] [BASE]\n"
     "       morvale --help | --version\n"
     "\n"
     "Configures an Ostrel NXS-0808/0816/0824 Fast Ethernet switch through the\n"
@@ -42,6 +43,10 @@ constexpr const char* HelpText =
     "  --show           print the switch's configuration and end (no terminal needed)\n"
     "  --json           ... as one JSON object\n"
     "  --detect         report the device, the cable test and the switch of each base\n"
+    "  --backup=FILE    save the switch's configuration to FILE, without the screens\n"
+    "  --force          let --backup replace an existing FILE\n"
+    "  --restore=FILE   write the configuration saved in FILE back to the switch\n"
+    "  --dry-run        let --restore show the bytes it would change, writing nothing\n"
     "  --help, --version\n";
 
 // The running program's own path, from which its help file is found.
@@ -50,24 +55,17 @@ std::string executablePath() {
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
-// The mode the command line asks for: the full-screen program, or one of
-// the commands that need no terminal (whose console is never started).
-int runMode(Morvale& app, const CommandLine& options) {
-    if (options.show)
-        return showConfiguration(app, options.requestedBase, options.json ? ShowFormat::Json : ShowFormat::Text,
-                                 std::cout, std::cerr);
-    if (options.detect) return detectPorts(app, options.requestedBase, std::cout, std::cerr);
-    return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
-}
-
-// Runs the utility on one port backend; every way out passes through here.
-int runOn(PortIo& io, Clock& clock, const CommandLine& options, std::function<void()> operationEnded = {}) {
-    TerminalConsole console;
+// Runs the utility, or `command` when one is given, on one port backend;
+// every way out passes through here.
+int runOn(PortIo& io, Clock& clock, const CommandLine& options, Command* command,
+          std::function<void()> operationEnded = {}) {
+    TerminalConsole console;  // a command never begins it
     Morvale app(io, clock, console, std::cerr);
     app.helpFiles = helpFileLocations(executablePath(), MORVALE_DATA_FROM_BIN, MORVALE_DATADIR);
     app.operationEnded = std::move(operationEnded);
     try {
-        return runMode(app, options);
+        if (command) return command->run(app);
+        return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
     } catch (const ProgramExit& exit) {
         console.end();
         if (!exit.switchReleased) app.link.port.pulseSwitchReset();
@@ -91,7 +89,7 @@ int runOn(PortIo& io, Clock& clock, const CommandLine& options, std::function<vo
 // whole run and written whenever an operation has changed the switch, at the
 // latest when the program next waits, and at the end on every path with the
 // access counters too.
-int runSimulated(const CommandLine& options, Clock& clock) {
+int runSimulated(const CommandLine& options, Command* command, Clock& clock) {
     const std::string& path = *options.simulateFile;
     SimStateFile file;
     std::string error;
@@ -107,7 +105,7 @@ int runSimulated(const CommandLine& options, Clock& clock) {
     };
     int status = 1;
     try {
-        status = runOn(sim, clock, options, keep);
+        status = runOn(sim, clock, options, command, keep);
     } catch (...) {
         file.keep(sim.state(), error, true);
         throw;
@@ -139,20 +137,21 @@ int runProgram(const std::vector<std::string>& args) {
         std::cout << "morvale " MORVALE_VERSION "\n";
         return 0;
     }
-    // A program that cannot run must not touch the switch or its files.
+    // A program that cannot run must not touch the switch or its files; a
+    // command needs no terminal, but checks its own files first.
+    const std::unique_ptr<Command> command = commandFor(*options, std::cout, std::cerr);
     std::string error;
-    const bool needsTerminal = !options->show && !options->detect;
-    if (needsTerminal && !TerminalConsole::usable(error)) {
-        std::cerr << error << '\n';
+    if (command ? !command->prepare() : !TerminalConsole::usable(error)) {
+        if (!command) std::cerr << error << '\n';
         return 1;
     }
     TerminationSignals::install();
     SystemClock clock;
     try {
-        if (options->simulateFile) return runSimulated(*options, clock);
+        if (options->simulateFile) return runSimulated(*options, command.get(), clock);
         PpdevPort port(options->devicePath);
         try {
-            return runOn(port, clock, *options);
+            return runOn(port, clock, *options, command.get());
         } catch (const PortError& failure) {
             std::cerr << failure.message << '\n';
             return 1;
