@@ -167,7 +167,7 @@ bool RestoreCommand::showOutcome(const std::vector<ChipRestore>& chips, const Vl
     }
     if (failed.empty()) return true;
     errors_ << "morvale: restore from " << path_ << " incomplete: " << listed(failed)
-            << (failed.size() == 1 ? " does" : " do") << " not read back as restored (write-protected or failing?)\n";
+            << (failed.size() == 1 ? " does" : " do") << " not read back as restored (write-protected or failing EEPROM?)\n";
     return false;
 }
 

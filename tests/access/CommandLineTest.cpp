@@ -148,5 +148,49 @@ TEST(CommandLine, CommandsWithoutTheScreens) {
     }
 }
 
+TEST(CommandLine, BackupAndRestore) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        std::optional<std::string> backup = std::nullopt, restore = std::nullopt;
+        bool force = false, dryRun = false;
+        uint16_t base = 0x378;
+    };
+    const Case cases[] = {
+        {{"--backup=s.bak"}, true, "s.bak"},
+        {{"--backup=s.bak", "--force"}, true, "s.bak", {}, true},
+        {{"--force", "3bc", "--simulate=x.sim", "--backup=s.bak"}, true, "s.bak", {}, true, false, 0x3BC},
+        {{"--restore=s.bak"}, true, {}, "s.bak"},
+        {{"--dry-run", "--restore=s.bak", "278", "--device=/dev/parport1"}, true, {}, "s.bak", false, true, 0x278},
+        {{"--backup=a", "--restore=b"}, false},
+        {{"--backup=a", "--backup=b"}, false},
+        {{"--restore=a", "--restore=b"}, false},
+        {{"--backup="}, false},
+        {{"--restore"}, false},
+        {{"--force"}, false},                         // without --backup
+        {{"--restore=s.bak", "--force"}, false},
+        {{"--dry-run"}, false},                       // without --restore
+        {{"--backup=s.bak", "--dry-run"}, false},
+        {{"--backup=s.bak", "378", "d.dat"}, false},  // no defaults file outside the screens
+        {{"--restore=s.bak", "379"}, false},
+        {{"--backup=s.bak", "--simulate=x", "--device=y"}, false},
+        {{"--backup=s.bak", "--show"}, false},  // one command at a time
+        {{"--restore=s.bak", "--detect"}, false},
+        {{"--backup=s.bak", "--json"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        auto line = parseCommandLine(c.args);
+        ASSERT_EQ(line.has_value(), c.accepted);
+        if (!line) continue;
+        EXPECT_EQ(line->backupFile, c.backup);
+        EXPECT_EQ(line->restoreFile, c.restore);
+        EXPECT_EQ(line->force, c.force);
+        EXPECT_EQ(line->dryRun, c.dryRun);
+        EXPECT_EQ(line->requestedBase, c.base);
+        EXPECT_FALSE(line->defaultsPath);
+    }
+}
+
 }  // namespace
 }  // namespace morvale

@@ -1,0 +1,488 @@
+// --backup and --restore on the in-process simulated switch: what they read
+// and write on the bus, what they leave in the EEPROMs and the VLAN store,
+// and what they say.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Fixture.h"
+#include "access/AccessRig.h"
+#include "access/SwitchLayout.h"
+#include "app/BackupCommand.h"
+#include "app/BackupFile.h"
+#include "app/RestoreCommand.h"
+#include "platform/Termination.h"
+
+namespace morvale::testing {
+namespace {
+
+using Eeproms = std::array<std::optional<std::array<uint8_t, 256>>, 4>;
+
+void sealChecksum(std::array<uint8_t, 256>& eeprom) {
+    Bank bank = eeprom;
+    eeprom[layout::Checksum.offset] = layout::checksumOf(bank);
+}
+
+// A switch whose every chip has been configured away from the defaults
+// (aging time, a flow control bit, a forwarding mask, one static MAC entry,
+// the cable test's scratch byte), with two VLANs in the VLAN EEPROM or, for
+// a switch without one, in the VLAN file of the current directory.
+SimState configuredSwitch(int ports, bool vlanEeprom) {
+    SimState state = factoryFreshSwitch(ports, vlanEeprom);
+    for (int chip = 0; chip < ports / 8; ++chip) {
+        auto& eeprom = *state.buses[static_cast<size_t>(chip)];
+        eeprom[layout::AgingTime.offset] = 0x99;
+        eeprom[0x22] |= 0x01;
+        eeprom[0x33] = static_cast<uint8_t>(0x0F + chip);
+        eeprom[layout::StaticMacEnd.offset] = layout::staticMacEndMarker(1);
+        const uint8_t entry[8] = {0x02, 0x02, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+        for (size_t k = 0; k < 8; ++k) eeprom[0x60 + k] = entry[k];
+        eeprom[layout::CableTestScratch.offset] = 0x42;
+        sealChecksum(eeprom);
+    }
+    if (vlanEeprom) {
+        auto& vlans = *state.buses[layout::VlanBus];
+        vlans[0] = 0x03;                     // ports 1 and 2
+        vlans[4] = 0xFC, vlans[5] = 0x0F;    // ports 3 to 12
+    } else {
+        std::ofstream(VlanFileName, std::ios::binary) << "11000000000000000000000000000000\r\n"
+                                                         "00111111111100000000000000000000\r\n";
+    }
+    return state;
+}
+
+// A rig that runs the two commands, reporting to its own streams.
+struct CommandRig : Rig {
+    using Rig::Rig;
+    int backup(const std::string& path, bool force = false) {
+        BackupCommand command(path, force, 0x378, std::nullopt, out, errors);
+        return command.prepare() ? command.run(app) : -1;
+    }
+    int restore(const std::string& path, bool dryRun = false) {
+        RestoreCommand command(path, dryRun, 0x378, out, errors);
+        return command.prepare() ? command.run(app) : -1;
+    }
+    Eeproms eeproms() const { return sim.state().buses; }
+    // The byte writes on `bus` since tracing began.
+    std::vector<BusOp> writes(int bus) const {
+        std::vector<BusOp> ops;
+        for (const BusOp& op : busOps(sim.trace(bus), static_cast<uint8_t>(0xA0 + 2 * bus)))
+            if (op.write) ops.push_back(op);
+        return ops;
+    }
+    std::ostringstream out;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The writes a run that changes nothing still makes: the cable test's
+// pattern and the scratch byte put back, twice on a switch found by
+// detection, and the VLAN EEPROM's presence test with its byte put back.
+void expectOnlyTestWrites(const CommandRig& r, uint8_t scratch, std::optional<uint8_t> presenceByte) {
+    const std::vector<BusOp> cableTest = {{true, 0xF8, 0x55}, {true, 0xF8, scratch}, {true, 0xF8, 0x55}, {true, 0xF8, scratch}};
+    EXPECT_EQ(r.writes(0), cableTest);
+    EXPECT_TRUE(r.writes(1).empty());
+    EXPECT_TRUE(r.writes(2).empty());
+    for (const BusOp& op : r.writes(3)) {
+        EXPECT_EQ(op.address, layout::VlanPresenceTest.offset);
+        if (presenceByte) EXPECT_TRUE(op.value == 0x55 || op.value == *presenceByte);
+    }
+}
+
+// Backup, Factory Reset through its screen, restore: every byte of every
+// chip and the VLAN store is back; a second restore writes nothing.
+TEST(BackupRestore, FactoryResetUndoneByteForByte) {
+    for (int ports : {8, 16, 24}) {
+        for (bool vlanEeprom : {true, false}) {
+            SCOPED_TRACE(std::to_string(ports) + " ports, " + (vlanEeprom ? "VLAN EEPROM" : "VLAN file"));
+            TempDir dir;
+            CommandRig configured(configuredSwitch(ports, vlanEeprom));
+            ASSERT_EQ(configured.backup("switch.bak"), 0) << configured.errors.str();
+            const Eeproms saved = configured.eeproms();
+            const std::string savedVlanFile = fileContents(VlanFileName);
+
+            CommandRig reset(configured.sim.state());
+            ASSERT_TRUE(reset.start());
+            reset.console.pushKeys("\t\r");  // Yes
+            reset.run(reset.app.catalogue.factoryReset);
+            ASSERT_NE(reset.eeproms(), saved) << "the factory reset changed the switch";
+            if (!vlanEeprom) ASSERT_EQ(fileContents(VlanFileName), "");
+
+            CommandRig restored(reset.sim.state());
+            ASSERT_EQ(restored.restore("switch.bak"), 0) << restored.errors.str();
+            EXPECT_EQ(restored.eeproms(), saved);
+            EXPECT_EQ(fileContents(VlanFileName), savedVlanFile);
+            EXPECT_EQ(restored.errors.str(), "");
+            const std::vector<std::string> said = lines(restored.out.str());
+            ASSERT_EQ(said.size(), static_cast<size_t>(ports / 8 + 1)) << restored.out.str();
+            for (const std::string& line : std::vector(said.begin(), said.end() - 1))
+                EXPECT_TRUE(line.ends_with(" bytes written, verified")) << line;
+            EXPECT_EQ(said.back(), (vlanEeprom ? "VLAN EEPROM" : "VLAN file morvale.dos") + std::string(": 2 entries stored, verified"));
+
+            CommandRig again(restored.sim.state());
+            again.sim.setTracing(true);
+            ASSERT_EQ(again.restore("switch.bak"), 0);
+            EXPECT_EQ(again.out.str(), "nothing to write: the switch already holds the configuration in switch.bak\n");
+            expectOnlyTestWrites(again, 0x42, vlanEeprom ? std::optional<uint8_t>(0) : std::nullopt);
+            EXPECT_EQ(again.eeproms(), saved);
+            EXPECT_EQ(again.sim.state().resetLine, 1) << "the switch is released";
+        }
+    }
+}
+
+// The backup's file holds what the switch holds, and the register accesses
+// of --backup are exactly those of the probe, the VLAN store's presence
+// test and read, and the release pulse.
+TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
+    struct Access {
+        bool write;
+        uint16_t address;
+        uint8_t value;
+        bool operator==(const Access&) const = default;
+    };
+    // A paced simulated switch whose every register access is noted.
+    struct Noted final : PortIo {
+        explicit Noted(SimState state) : sim(std::move(state), clock), paced(sim, clock) {}
+        uint8_t read(uint16_t address) override {
+            const uint8_t value = paced.read(address);
+            log.push_back({false, address, value});
+            return value;
+        }
+        void write(uint16_t address, uint8_t value) override {
+            log.push_back({true, address, value});
+            paced.write(address, value);
+        }
+        VirtualClock clock;
+        SimSwitch sim;
+        PacedPort paced;
+        std::vector<Access> log;
+        MemoryConsole console;
+        std::ostringstream out, errors;
+    };
+    TempDir dir;
+    Noted backedUp(configuredSwitch(24, true)), probed(configuredSwitch(24, true));
+    {
+        Morvale app(backedUp, backedUp.clock, backedUp.console, backedUp.errors);
+        BackupCommand backup("switch.bak", false, 0x378, std::nullopt, backedUp.out, backedUp.errors);
+        ASSERT_TRUE(backup.prepare());
+        ASSERT_EQ(backup.run(app), 0) << backedUp.errors.str();
+    }
+    {
+        Morvale app(probed, probed.clock, probed.console, probed.errors);
+        ASSERT_TRUE(app.probeLink(0x378));
+        std::array<PortMask, 32> entries{};
+        app.vlanStore.readVlanStore(entries);
+        app.link.port.pulseSwitchReset();
+    }
+    EXPECT_EQ(backedUp.log.size(), probed.log.size());
+    EXPECT_TRUE(backedUp.log == probed.log) << "the same register accesses in the same order";
+    EXPECT_EQ(backedUp.sim.state().protocolViolations, 0u);
+
+    BackupProblem problem;
+    const std::optional<SwitchBackup> file = parseBackup(fileContents("switch.bak"), problem);
+    ASSERT_TRUE(file) << problem.problem;
+    const SimState held = probed.sim.state();
+    EXPECT_EQ(file->modelCode, 3);
+    for (size_t chip = 0; chip < 3; ++chip) EXPECT_EQ(file->banks[chip], *held.buses[chip]) << "chip " << chip;
+    EXPECT_EQ(file->vlanPlace, VlanPlace::Eeprom);
+    EXPECT_EQ(file->vlans, (std::vector<PortMask>{0x00000003, 0x00000FFC}));
+    EXPECT_EQ(backedUp.out.str(), "switch.bak: backup of a 24-port switch (model code 3, 3 chips) and its VLAN EEPROM (2 VLANs)\n");
+}
+
+// An existing file is kept unless --force; the check comes before the switch.
+TEST(BackupRestore, AnExistingBackupIsReplacedOnlyWithForce) {
+    TempDir dir;
+    std::ofstream("switch.bak") << "an older backup\n";
+    CommandRig r(configuredSwitch(16, true));
+    EXPECT_EQ(r.backup("switch.bak"), -1);
+    EXPECT_EQ(r.errors.str(), "morvale: switch.bak: already exists; --force replaces it\n");
+    EXPECT_EQ(fileContents("switch.bak"), "an older backup\n");
+    EXPECT_EQ(r.sim.state().portReads + r.sim.state().portWrites, 0u) << "the switch was not touched";
+
+    EXPECT_EQ(r.backup("switch.bak", true), 0);
+    BackupProblem problem;
+    EXPECT_TRUE(parseBackup(fileContents("switch.bak"), problem)) << problem.problem;
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"switch.bak"})) << "no temporary file is left";
+}
+
+// The switch keeps its own version bytes; the checksums are renewed over
+// the result.
+TEST(BackupRestore, TheSwitchKeepsItsVersionBytes) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(16, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    SimState target = factoryFreshSwitch(16, true);
+    (*target.buses[1])[layout::Version.offset] = 0xA3;
+    sealChecksum(*target.buses[1]);
+
+    CommandRig r(target);
+    ASSERT_EQ(r.restore("switch.bak"), 0) << r.errors.str();
+    const Eeproms now = r.eeproms();
+    for (size_t chip = 0; chip < 2; ++chip) {
+        Bank expected = *source.eeproms()[chip];
+        expected[layout::Version.offset] = chip == 1 ? 0xA3 : 0xA1;
+        expected[layout::Checksum.offset] = layout::checksumOf(expected);
+        EXPECT_EQ(*now[chip], expected) << "chip " << chip;
+    }
+    EXPECT_EQ(lines(r.out.str()).front(), "chip 1 (ports 9-16): keeps its version byte a3 (the backup's is a1)");
+}
+
+// A chip that does not take its bytes is named, the others are restored,
+// and the exit status is 1; the chip's checksum still fits what it holds.
+TEST(BackupRestore, AWriteProtectedChipIsReportedByName) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(24, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    SimState target = factoryFreshSwitch(24, true);
+    target.writeProtect.push_back({1, 0x30, 0x4F});
+
+    CommandRig r(target);
+    EXPECT_EQ(r.restore("switch.bak"), 1);
+    const Eeproms now = r.eeproms();
+    EXPECT_EQ(*now[0], *source.eeproms()[0]);
+    EXPECT_EQ(*now[2], *source.eeproms()[2]);
+    EXPECT_NE(*now[1], *source.eeproms()[1]);
+    Bank chip1 = *now[1];
+    EXPECT_EQ(chip1[layout::Checksum.offset], layout::checksumOf(chip1)) << "chip 1 still accepts its EEPROM";
+    const std::vector<std::string> said = lines(r.out.str());
+    ASSERT_EQ(said.size(), 4u) << r.out.str();
+    EXPECT_EQ(said[1].substr(0, 20), "chip 1 (ports 9-16):");
+    EXPECT_NE(said[1].find("NOT verified"), std::string::npos) << said[1];
+    EXPECT_NE(said[1].find("the first at 33"), std::string::npos) << said[1];
+    EXPECT_TRUE(said[0].ends_with("verified") && said[0].find("NOT") == std::string::npos) << said[0];
+    EXPECT_EQ(r.errors.str(),
+              "morvale: restore from switch.bak incomplete: chip 1 (ports 9-16) does not read back as restored"
+              " (write-protected or failing EEPROM?)\n");
+    EXPECT_EQ(r.sim.state().resetLine, 1) << "released all the same";
+}
+
+// --dry-run lists every byte that would change, the checksum included, and
+// the VLAN entries, and writes nothing but the probe's test bytes.
+TEST(BackupRestore, DryRunListsTheChangesAndWritesNothing) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(8, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    SimState target = source.sim.state();
+    auto& chip0 = *target.buses[0];
+    chip0[layout::AgingTime.offset] = 0xFF;
+    chip0[0xF0] = 0x12;
+    sealChecksum(chip0);
+    (*target.buses[3])[4] = (*target.buses[3])[5] = 0;  // the second VLAN gone
+
+    CommandRig r(target);
+    r.sim.setTracing(true);
+    ASSERT_EQ(r.restore("switch.bak", true), 0) << r.errors.str();
+    EXPECT_EQ(r.eeproms(), target.buses);
+    expectOnlyTestWrites(r, 0x42, 0);
+    char checksum[64];
+    std::snprintf(checksum, sizeof checksum, "chip 0 byte 5e: %02x -> %02x (checksum)", chip0[0x5E],
+                  (*source.eeproms()[0])[0x5E]);
+    EXPECT_EQ(r.out.str(), std::string("chip 0 (ports 1-8): 3 bytes would change\n"
+                                       "chip 0 byte 02: ff -> 99\n") +
+                               checksum +
+                               "\n"
+                               "chip 0 byte f0: 12 -> 00\n"
+                               "VLAN EEPROM: 2 entries would be stored (it holds 1)\n"
+                               "vlan 2: none -> 00111111111100000000000000000000\n"
+                               "dry run: nothing written\n");
+}
+
+// A backup of another model is refused after the probe, before any write.
+TEST(BackupRestore, AnotherModelIsRefusedBeforeAnyWrite) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(24, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    for (int ports : {8, 16}) {
+        CommandRig r(factoryFreshSwitch(ports, true));
+        r.sim.setTracing(true);
+        EXPECT_EQ(r.restore("switch.bak"), 1);
+        EXPECT_EQ(r.eeproms(), factoryFreshSwitch(ports, true).buses);
+        EXPECT_EQ(r.writes(0).size(), 4u) << "the cable test's writes only";
+        EXPECT_TRUE(r.writes(3).empty());
+        EXPECT_EQ(r.out.str(), "");
+        EXPECT_EQ(r.errors.str(), "morvale: switch.bak: the backup of a 24-port switch (model code 3, 3 chips) does not fit this " +
+                                      std::string(ports == 8 ? "8-port switch (model code 0, 1 chip)"
+                                                             : "16-port switch (model code 2, 2 chips)") +
+                                      "; nothing written\n");
+        EXPECT_EQ(r.sim.state().resetLine, 1);
+    }
+}
+
+// A damaged or missing backup is refused before the switch is touched, with
+// one line naming the file, and the line at fault where there is one.
+TEST(BackupRestore, ADamagedBackupIsRefusedBeforeTheSwitch) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(16, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    std::string damaged = fileContents("switch.bak");
+    damaged.replace(damaged.find("\n30: ") + 5, 2, "ee");
+    std::ofstream("damaged.bak") << damaged;
+    std::filesystem::create_directory("folder.bak");
+
+    struct Case {
+        const char* path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"damaged.bak", "damaged.bak:43: checksum crc32"},
+        {"missing.bak", "missing.bak: cannot open: No such file or directory"},
+        {"folder.bak", "folder.bak: is a directory, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CommandRig r(factoryFreshSwitch(16, true));
+        EXPECT_EQ(r.restore(c.path), -1);
+        const std::string said = r.errors.str();
+        EXPECT_TRUE(said.starts_with("morvale: " + c.message)) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(r.sim.state().portReads + r.sim.state().portWrites, 0u);
+    }
+}
+
+TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
+    using List = std::vector<PortMask>;
+    struct Case {
+        const char* name;
+        VlanPlace place;
+        List saved;
+        int ports;
+        std::optional<List> stored;
+    };
+    const List seventeen(17, 0x3);
+    List blanksThenSeventeen(7, 0);
+    blanksThenSeventeen.insert(blanksThenSeventeen.end(), seventeen.begin(), seventeen.end());
+    const Case cases[] = {
+        {"the file takes any list", VlanPlace::File, {0, 5, 0, 9}, 8, List{0, 5, 0, 9}},
+        {"the file takes 32", VlanPlace::File, List(32, 1), 24, List(32, 1)},
+        {"the EEPROM takes a list it can hold as it is", VlanPlace::Eeprom, List(16, 7), 8, List(16, 7)},
+        {"an empty entry: the VLANs a load counts", VlanPlace::Eeprom, {5, 0, 9}, 8, List{5, 9}},
+        {"an entry beyond the ports after an empty one is not counted", VlanPlace::Eeprom, {0, 0, 0, 0, 0, 0, 0, 0, 4}, 8,
+         List{}},
+        {"seventeen do not fit", VlanPlace::Eeprom, seventeen, 24, std::nullopt},
+        {"seventeen counted of twenty-four do not fit", VlanPlace::Eeprom, blanksThenSeventeen, 24, std::nullopt},
+        {"but sixteen of them do", VlanPlace::Eeprom, blanksThenSeventeen, 23, List(16, 0x3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
+}
+
+// Struck by a termination signal anywhere in its writes, the restore still
+// completes them all, then the program leaves with the signal's status and
+// shows no outcome.
+TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(16, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    // A factory-fresh switch's restore: its accesses from the first write to the end.
+    uint64_t before = 0, total = 0;
+    {
+        CommandRig probe(factoryFreshSwitch(16, true));
+        ASSERT_TRUE(probe.app.probeLink(0x378));
+        before = probe.sim.state().portReads + probe.sim.state().portWrites;
+        CommandRig whole(factoryFreshSwitch(16, true));
+        ASSERT_EQ(whole.restore("switch.bak"), 0);
+        total = whole.sim.state().portReads + whole.sim.state().portWrites;
+    }
+    // Raises SIGTERM at one register access of the simulated switch.
+    struct Striking final : PortIo {
+        Striking(PortIo& port, uint64_t at) : inner(port), strikeAt(at) {}
+        uint8_t read(uint16_t address) override {
+            strike();
+            return inner.read(address);
+        }
+        void write(uint16_t address, uint8_t value) override {
+            strike();
+            inner.write(address, value);
+        }
+        void strike() {
+            if (++accesses == strikeAt) std::raise(SIGTERM);
+        }
+        PortIo& inner;
+        uint64_t strikeAt, accesses = 0;
+    };
+    constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction saved[4] {};
+    for (size_t i = 0; i < 4; ++i) sigaction(Handled[i], nullptr, &saved[i]);
+    TerminationSignals::install();
+    for (int k = 1; k <= 5; ++k) {
+        const uint64_t at = before + (total - before) * static_cast<uint64_t>(k) / 6;
+        SCOPED_TRACE("SIGTERM at access " + std::to_string(at) + " of " + std::to_string(total));
+        VirtualClock clock;
+        SimSwitch sim(factoryFreshSwitch(16, true), clock);
+        PacedPort paced(sim, clock);
+        Striking port(paced, at);
+        MemoryConsole console;
+        std::ostringstream out, errors;
+        Morvale app(port, clock, console, errors);
+        RestoreCommand restore("switch.bak", false, 0x378, out, errors);
+        ASSERT_TRUE(restore.prepare());
+        try {
+            restore.run(app);
+            ADD_FAILURE() << "the restore ended normally";
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit.status, 128 + SIGTERM);
+        }
+        TerminationSignals::clear();
+        EXPECT_EQ(out.str(), "");
+        const Eeproms now = sim.state().buses;
+        const Eeproms whole = source.eeproms();
+        const Eeproms untouched = factoryFreshSwitch(16, true).buses;
+        EXPECT_TRUE(now == whole || now == untouched) << "the restore ran wholly or not at all";
+        EXPECT_EQ(sim.state().protocolViolations, 0u);
+    }
+    for (size_t i = 0; i < 4; ++i) sigaction(Handled[i], &saved[i], nullptr);
+}
+
+// Wherever the cable dies during a restore, a chip is called verified only
+// when it holds what it was to hold, and success only when all do.
+TEST(BackupRestore, ADeadBusNeverPassesAsRestored) {
+    TempDir dir;
+    CommandRig source(configuredSwitch(16, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    uint64_t before = 0, total = 0;
+    {
+        CommandRig probe(factoryFreshSwitch(16, true));
+        ASSERT_TRUE(probe.app.probeLink(0x378));
+        before = probe.sim.state().portReads + probe.sim.state().portWrites;
+        CommandRig whole(factoryFreshSwitch(16, true));
+        ASSERT_EQ(whole.restore("switch.bak"), 0);
+        total = whole.sim.state().portReads + whole.sim.state().portWrites;
+    }
+    for (auto fault : {&SimState::cablePulledAfter, &SimState::sdaLowAfter}) {
+        for (int k = 0; k <= 12; ++k) {
+            const uint64_t at = before + (total - before) * static_cast<uint64_t>(k) / 12;
+            SCOPED_TRACE(std::string(fault == &SimState::cablePulledAfter ? "cable pulled" : "SDA held low") +
+                         " after access " + std::to_string(at) + " of " + std::to_string(total));
+            SimState state = factoryFreshSwitch(16, true);
+            state.*fault = at;
+            CommandRig r(state);
+            const int status = r.restore("switch.bak");
+            const Eeproms now = r.eeproms();
+            const std::vector<std::string> said = lines(r.out.str());
+            for (size_t chip = 0; chip < 2 && chip < said.size(); ++chip)
+                if (said[chip].ends_with(", verified")) {
+                    EXPECT_EQ(*now[chip], *source.eeproms()[chip]) << said[chip];
+                }
+            if (status == 0) {
+                EXPECT_EQ(now, source.eeproms());
+            } else {
+                EXPECT_EQ(status, 1);
+                EXPECT_NE(r.errors.str(), "");
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvale::testing
