@@ -377,6 +377,17 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
     for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
 }
 
+// Where the restore of `path` onto a factory-fresh 16-port switch runs, in
+// the switch's register accesses: from the end of the probe to the end.
+std::pair<uint64_t, uint64_t> restoreSpan(const std::string& path) {
+    CommandRig probe(factoryFreshSwitch(16, true));
+    EXPECT_TRUE(probe.app.probeLink(0x378));
+    CommandRig whole(factoryFreshSwitch(16, true));
+    EXPECT_EQ(whole.restore(path), 0);
+    const SimState probed = probe.sim.state(), restored = whole.sim.state();
+    return {probed.portReads + probed.portWrites, restored.portReads + restored.portWrites};
+}
+
 // Struck by a termination signal anywhere in its writes, the restore still
 // completes them all, then the program leaves with the signal's status and
 // shows no outcome.
@@ -384,16 +395,7 @@ TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
     TempDir dir;
     CommandRig source(configuredSwitch(16, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    // A factory-fresh switch's restore: its accesses from the first write to the end.
-    uint64_t before = 0, total = 0;
-    {
-        CommandRig probe(factoryFreshSwitch(16, true));
-        ASSERT_TRUE(probe.app.probeLink(0x378));
-        before = probe.sim.state().portReads + probe.sim.state().portWrites;
-        CommandRig whole(factoryFreshSwitch(16, true));
-        ASSERT_EQ(whole.restore("switch.bak"), 0);
-        total = whole.sim.state().portReads + whole.sim.state().portWrites;
-    }
+    const auto [before, total] = restoreSpan("switch.bak");
     // Raises SIGTERM at one register access of the simulated switch.
     struct Striking final : PortIo {
         Striking(PortIo& port, uint64_t at) : inner(port), strikeAt(at) {}
@@ -450,15 +452,7 @@ TEST(BackupRestore, ADeadBusNeverPassesAsRestored) {
     TempDir dir;
     CommandRig source(configuredSwitch(16, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    uint64_t before = 0, total = 0;
-    {
-        CommandRig probe(factoryFreshSwitch(16, true));
-        ASSERT_TRUE(probe.app.probeLink(0x378));
-        before = probe.sim.state().portReads + probe.sim.state().portWrites;
-        CommandRig whole(factoryFreshSwitch(16, true));
-        ASSERT_EQ(whole.restore("switch.bak"), 0);
-        total = whole.sim.state().portReads + whole.sim.state().portWrites;
-    }
+    const auto [before, total] = restoreSpan("switch.bak");
     for (auto fault : {&SimState::cablePulledAfter, &SimState::sdaLowAfter}) {
         for (int k = 0; k <= 12; ++k) {
             const uint64_t at = before + (total - before) * static_cast<uint64_t>(k) / 12;
