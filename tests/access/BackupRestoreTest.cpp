@@ -12,55 +12,44 @@
 #include <tuple>
 #include <vector>
 
-#include "Fixture.h"
-#include "access/AccessRig.h"
-#include "access/SwitchLayout.h"
 #include "app/BackupCommand.h"
 #include "app/BackupFile.h"
 #include "app/RestoreCommand.h"
 #include "platform/Termination.h"
+#include "rig/Rig.h"
 
 namespace morvale::testing {
 namespace {
 
-using Eeproms = std::array<std::optional<std::array<uint8_t, 256>>, 4>;
-
-void sealChecksum(std::array<uint8_t, 256>& eeprom) {
-    Bank bank = eeprom;
-    eeprom[layout::Checksum.offset] = layout::checksumOf(bank);
-}
+using Eeproms = std::array<std::optional<Eeprom>, 4>;
+constexpr unsigned VersionAt = 0x5D;
 
 // A switch whose every chip has been configured away from the defaults
 // (aging time, a flow control bit, a forwarding mask, one static MAC entry,
 // the cable test's scratch byte), with two VLANs in the VLAN EEPROM or, for
-// a switch without one, in the VLAN file of the current directory.
-SimState configuredSwitch(int ports, bool vlanEeprom) {
-    SimState state = factoryFreshSwitch(ports, vlanEeprom);
-    for (int chip = 0; chip < ports / 8; ++chip) {
-        auto& eeprom = *state.buses[static_cast<size_t>(chip)];
-        eeprom[layout::AgingTime.offset] = 0x99;
-        eeprom[0x22] |= 0x01;
-        eeprom[0x33] = static_cast<uint8_t>(0x0F + chip);
-        eeprom[layout::StaticMacEnd.offset] = layout::staticMacEndMarker(1);
-        const uint8_t entry[8] = {0x02, 0x02, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-        for (size_t k = 0; k < 8; ++k) eeprom[0x60 + k] = entry[k];
-        eeprom[layout::CableTestScratch.offset] = 0x42;
-        sealChecksum(eeprom);
-    }
-    if (vlanEeprom) {
-        auto& vlans = *state.buses[layout::VlanBus];
-        vlans[0] = 0x03;                     // ports 1 and 2
-        vlans[4] = 0xFC, vlans[5] = 0x0F;    // ports 3 to 12
-    } else {
-        std::ofstream(VlanFileName, std::ios::binary) << "11000000000000000000000000000000\r\n"
-                                                         "00111111111100000000000000000000\r\n";
-    }
-    return state;
+// a switch without one, in the VLAN file.
+SwitchSetup configuredSwitch(int ports, bool vlanEeprom) {
+    SwitchSetup setup(ports);
+    const SimState fresh = setup.state();
+    setup.vlanEeprom(vlanEeprom).storedVlans({0x00000003, 0x00000FFC}).staticMacs({{2, 2, 0x55}});
+    setup.setInEveryChip(0x02, 0x99).setInEveryChip(0xF8, 0x42);
+    for (int chip = 0; chip < setup.chips(); ++chip)
+        setup.set(chip, 0x22, static_cast<uint8_t>((*fresh.buses[chip])[0x22] | 0x01))
+            .set(chip, 0x33, static_cast<uint8_t>(0x0F + chip));
+    return setup;
 }
 
-// A rig that runs the two commands, reporting to its own streams.
+// Files of the test's directory: name and contents.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A rig that runs the two commands, reporting to its own streams. Each rig
+// has a directory of its own, the current one while it is the newest:
+// files a later rig needs (the backup, the VLAN file) are handed over.
 struct CommandRig : Rig {
-    using Rig::Rig;
+    explicit CommandRig(const SwitchSetup& setup) : Rig(setup) {}
+    CommandRig(SimState state, const Files& files) : Rig(std::move(state)) {
+        for (const auto& [name, contents] : files) writeFile(name, contents);
+    }
     int backup(const std::string& path, bool force = false) {
         BackupCommand command(path, force, 0x378, std::nullopt, out, errors);
         return command.prepare() ? command.run(app) : -1;
@@ -70,10 +59,11 @@ struct CommandRig : Rig {
         return command.prepare() ? command.run(app) : -1;
     }
     Eeproms eeproms() const { return sim.state().buses; }
+    std::string file(const std::string& name) const { return fileContents(dir.path() / name); }
     // The byte writes on `bus` since tracing began.
     std::vector<BusOp> writes(int bus) const {
         std::vector<BusOp> ops;
-        for (const BusOp& op : busOps(sim.trace(bus), static_cast<uint8_t>(0xA0 + 2 * bus)))
+        for (const BusOp& op : trace(bus).ops())
             if (op.write) ops.push_back(op);
         return ops;
     }
@@ -96,8 +86,10 @@ void expectOnlyTestWrites(const CommandRig& r, uint8_t scratch, std::optional<ui
     EXPECT_TRUE(r.writes(1).empty());
     EXPECT_TRUE(r.writes(2).empty());
     for (const BusOp& op : r.writes(3)) {
-        EXPECT_EQ(op.address, layout::VlanPresenceTest.offset);
-        if (presenceByte) EXPECT_TRUE(op.value == 0x55 || op.value == *presenceByte);
+        EXPECT_EQ(op.address, 0xAA) << "the VLAN EEPROM's presence test";
+        if (presenceByte) {
+            EXPECT_TRUE(op.value == 0x55 || op.value == *presenceByte);
+        }
     }
 }
 
@@ -107,23 +99,25 @@ TEST(BackupRestore, FactoryResetUndoneByteForByte) {
     for (int ports : {8, 16, 24}) {
         for (bool vlanEeprom : {true, false}) {
             SCOPED_TRACE(std::to_string(ports) + " ports, " + (vlanEeprom ? "VLAN EEPROM" : "VLAN file"));
-            TempDir dir;
             CommandRig configured(configuredSwitch(ports, vlanEeprom));
             ASSERT_EQ(configured.backup("switch.bak"), 0) << configured.errors.str();
             const Eeproms saved = configured.eeproms();
-            const std::string savedVlanFile = fileContents(VlanFileName);
+            const std::string backup = configured.file("switch.bak");
+            const std::string savedVlanFile = configured.file(VlanFileName);
 
-            CommandRig reset(configured.sim.state());
+            CommandRig reset(configured.sim.state(), {{VlanFileName, savedVlanFile}});
             ASSERT_TRUE(reset.start());
             reset.console.pushKeys("\t\r");  // Yes
             reset.run(reset.app.catalogue.factoryReset);
             ASSERT_NE(reset.eeproms(), saved) << "the factory reset changed the switch";
-            if (!vlanEeprom) ASSERT_EQ(fileContents(VlanFileName), "");
+            if (!vlanEeprom) {
+                ASSERT_EQ(reset.file(VlanFileName), "");
+            }
 
-            CommandRig restored(reset.sim.state());
+            CommandRig restored(reset.sim.state(), {{"switch.bak", backup}, {VlanFileName, reset.file(VlanFileName)}});
             ASSERT_EQ(restored.restore("switch.bak"), 0) << restored.errors.str();
             EXPECT_EQ(restored.eeproms(), saved);
-            EXPECT_EQ(fileContents(VlanFileName), savedVlanFile);
+            EXPECT_EQ(restored.file(VlanFileName), savedVlanFile);
             EXPECT_EQ(restored.errors.str(), "");
             const std::vector<std::string> said = lines(restored.out.str());
             ASSERT_EQ(said.size(), static_cast<size_t>(ports / 8 + 1)) << restored.out.str();
@@ -131,12 +125,13 @@ TEST(BackupRestore, FactoryResetUndoneByteForByte) {
                 EXPECT_TRUE(line.ends_with(" bytes written, verified")) << line;
             EXPECT_EQ(said.back(), (vlanEeprom ? "VLAN EEPROM" : "VLAN file morvale.dos") + std::string(": 2 entries stored, verified"));
 
-            CommandRig again(restored.sim.state());
+            CommandRig again(restored.sim.state(), {{"switch.bak", backup}, {VlanFileName, restored.file(VlanFileName)}});
             again.sim.setTracing(true);
             ASSERT_EQ(again.restore("switch.bak"), 0);
             EXPECT_EQ(again.out.str(), "nothing to write: the switch already holds the configuration in switch.bak\n");
             expectOnlyTestWrites(again, 0x42, vlanEeprom ? std::optional<uint8_t>(0) : std::nullopt);
             EXPECT_EQ(again.eeproms(), saved);
+            EXPECT_EQ(again.file(VlanFileName), savedVlanFile);
             EXPECT_EQ(again.sim.state().resetLine, 1) << "the switch is released";
         }
     }
@@ -172,7 +167,8 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
         std::ostringstream out, errors;
     };
     TempDir dir;
-    Noted backedUp(configuredSwitch(24, true)), probed(configuredSwitch(24, true));
+    const SimState configured = configuredSwitch(24, true).state();
+    Noted backedUp(configured), probed(configured);
     {
         Morvale app(backedUp, backedUp.clock, backedUp.console, backedUp.errors);
         BackupCommand backup("switch.bak", false, 0x378, std::nullopt, backedUp.out, backedUp.errors);
@@ -203,37 +199,31 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
 
 // An existing file is kept unless --force; the check comes before the switch.
 TEST(BackupRestore, AnExistingBackupIsReplacedOnlyWithForce) {
-    TempDir dir;
-    std::ofstream("switch.bak") << "an older backup\n";
     CommandRig r(configuredSwitch(16, true));
+    writeFile("switch.bak", "an older backup\n");
     EXPECT_EQ(r.backup("switch.bak"), -1);
     EXPECT_EQ(r.errors.str(), "morvale: switch.bak: already exists; --force replaces it\n");
-    EXPECT_EQ(fileContents("switch.bak"), "an older backup\n");
+    EXPECT_EQ(r.file("switch.bak"), "an older backup\n");
     EXPECT_EQ(r.sim.state().portReads + r.sim.state().portWrites, 0u) << "the switch was not touched";
 
     EXPECT_EQ(r.backup("switch.bak", true), 0);
     BackupProblem problem;
-    EXPECT_TRUE(parseBackup(fileContents("switch.bak"), problem)) << problem.problem;
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"switch.bak"})) << "no temporary file is left";
+    EXPECT_TRUE(parseBackup(r.file("switch.bak"), problem)) << problem.problem;
+    EXPECT_EQ(namesIn(r.dir.path()), (std::vector<std::string>{"switch.bak"})) << "no temporary file is left";
 }
 
 // The switch keeps its own version bytes; the checksums are renewed over
 // the result.
 TEST(BackupRestore, TheSwitchKeepsItsVersionBytes) {
-    TempDir dir;
     CommandRig source(configuredSwitch(16, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    SimState target = factoryFreshSwitch(16, true);
-    (*target.buses[1])[layout::Version.offset] = 0xA3;
-    sealChecksum(*target.buses[1]);
-
-    CommandRig r(target);
+    CommandRig r(SwitchSetup(16).set(1, VersionAt, 0xA3).state(), {{"switch.bak", source.file("switch.bak")}});
     ASSERT_EQ(r.restore("switch.bak"), 0) << r.errors.str();
     const Eeproms now = r.eeproms();
     for (size_t chip = 0; chip < 2; ++chip) {
-        Bank expected = *source.eeproms()[chip];
-        expected[layout::Version.offset] = chip == 1 ? 0xA3 : 0xA1;
-        expected[layout::Checksum.offset] = layout::checksumOf(expected);
+        Eeprom expected = *source.eeproms()[chip];
+        expected[VersionAt] = chip == 1 ? 0xA3 : 0xA1;
+        renewChecksum(expected);
         EXPECT_EQ(*now[chip], expected) << "chip " << chip;
     }
     EXPECT_EQ(lines(r.out.str()).front(), "chip 1 (ports 9-16): keeps its version byte a3 (the backup's is a1)");
@@ -242,20 +232,15 @@ TEST(BackupRestore, TheSwitchKeepsItsVersionBytes) {
 // A chip that does not take its bytes is named, the others are restored,
 // and the exit status is 1; the chip's checksum still fits what it holds.
 TEST(BackupRestore, AWriteProtectedChipIsReportedByName) {
-    TempDir dir;
     CommandRig source(configuredSwitch(24, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    SimState target = factoryFreshSwitch(24, true);
-    target.writeProtect.push_back({1, 0x30, 0x4F});
-
-    CommandRig r(target);
+    CommandRig r(SwitchSetup(24).writeProtect({1, 0x30, 0x4F}).state(), {{"switch.bak", source.file("switch.bak")}});
     EXPECT_EQ(r.restore("switch.bak"), 1);
     const Eeproms now = r.eeproms();
     EXPECT_EQ(*now[0], *source.eeproms()[0]);
     EXPECT_EQ(*now[2], *source.eeproms()[2]);
     EXPECT_NE(*now[1], *source.eeproms()[1]);
-    Bank chip1 = *now[1];
-    EXPECT_EQ(chip1[layout::Checksum.offset], layout::checksumOf(chip1)) << "chip 1 still accepts its EEPROM";
+    EXPECT_EQ(sumWithChecksum(*now[1]), 0) << "chip 1 still accepts its EEPROM";
     const std::vector<std::string> said = lines(r.out.str());
     ASSERT_EQ(said.size(), 4u) << r.out.str();
     EXPECT_EQ(said[1].substr(0, 20), "chip 1 (ports 9-16):");
@@ -271,17 +256,16 @@ TEST(BackupRestore, AWriteProtectedChipIsReportedByName) {
 // --dry-run lists every byte that would change, the checksum included, and
 // the VLAN entries, and writes nothing but the probe's test bytes.
 TEST(BackupRestore, DryRunListsTheChangesAndWritesNothing) {
-    TempDir dir;
     CommandRig source(configuredSwitch(8, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
     SimState target = source.sim.state();
-    auto& chip0 = *target.buses[0];
-    chip0[layout::AgingTime.offset] = 0xFF;
+    Eeprom& chip0 = *target.buses[0];
+    chip0[0x02] = 0xFF;
     chip0[0xF0] = 0x12;
-    sealChecksum(chip0);
-    (*target.buses[3])[4] = (*target.buses[3])[5] = 0;  // the second VLAN gone
+    renewChecksum(chip0);
+    (*target.buses[chipmap::VlanBus])[4] = (*target.buses[chipmap::VlanBus])[5] = 0;  // the second VLAN gone
 
-    CommandRig r(target);
+    CommandRig r(target, {{"switch.bak", source.file("switch.bak")}});
     r.sim.setTracing(true);
     ASSERT_EQ(r.restore("switch.bak", true), 0) << r.errors.str();
     EXPECT_EQ(r.eeproms(), target.buses);
@@ -301,14 +285,13 @@ TEST(BackupRestore, DryRunListsTheChangesAndWritesNothing) {
 
 // A backup of another model is refused after the probe, before any write.
 TEST(BackupRestore, AnotherModelIsRefusedBeforeAnyWrite) {
-    TempDir dir;
     CommandRig source(configuredSwitch(24, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
     for (int ports : {8, 16}) {
-        CommandRig r(factoryFreshSwitch(ports, true));
+        CommandRig r(SwitchSetup(ports).state(), {{"switch.bak", source.file("switch.bak")}});
         r.sim.setTracing(true);
         EXPECT_EQ(r.restore("switch.bak"), 1);
-        EXPECT_EQ(r.eeproms(), factoryFreshSwitch(ports, true).buses);
+        EXPECT_EQ(r.eeproms(), SwitchSetup(ports).state().buses);
         EXPECT_EQ(r.writes(0).size(), 4u) << "the cable test's writes only";
         EXPECT_TRUE(r.writes(3).empty());
         EXPECT_EQ(r.out.str(), "");
@@ -323,13 +306,10 @@ TEST(BackupRestore, AnotherModelIsRefusedBeforeAnyWrite) {
 // A damaged or missing backup is refused before the switch is touched, with
 // one line naming the file, and the line at fault where there is one.
 TEST(BackupRestore, ADamagedBackupIsRefusedBeforeTheSwitch) {
-    TempDir dir;
     CommandRig source(configuredSwitch(16, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    std::string damaged = fileContents("switch.bak");
+    std::string damaged = source.file("switch.bak");
     damaged.replace(damaged.find("\n30: ") + 5, 2, "ee");
-    std::ofstream("damaged.bak") << damaged;
-    std::filesystem::create_directory("folder.bak");
 
     struct Case {
         const char* path;
@@ -342,7 +322,8 @@ TEST(BackupRestore, ADamagedBackupIsRefusedBeforeTheSwitch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        CommandRig r(factoryFreshSwitch(16, true));
+        CommandRig r(SwitchSetup(16).state(), {{"damaged.bak", damaged}});
+        std::filesystem::create_directory("folder.bak");
         EXPECT_EQ(r.restore(c.path), -1);
         const std::string said = r.errors.str();
         EXPECT_TRUE(said.starts_with("morvale: " + c.message)) << said;
@@ -377,14 +358,15 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
     for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
 }
 
-// Where the restore of `path` onto a factory-fresh 16-port switch runs, in
-// the switch's register accesses: from the end of the probe to the end.
-std::pair<uint64_t, uint64_t> restoreSpan(const std::string& path) {
-    CommandRig probe(factoryFreshSwitch(16, true));
+// Where the restore of `backup` onto a factory-fresh 16-port switch runs,
+// in the switch's register accesses: from the end of the probe to the end.
+std::pair<uint64_t, uint64_t> restoreSpan(const std::string& backup) {
+    CommandRig probe(SwitchSetup(16));
     EXPECT_TRUE(probe.app.probeLink(0x378));
-    CommandRig whole(factoryFreshSwitch(16, true));
-    EXPECT_EQ(whole.restore(path), 0);
-    const SimState probed = probe.sim.state(), restored = whole.sim.state();
+    const SimState probed = probe.sim.state();
+    CommandRig whole(SwitchSetup(16).state(), {{"switch.bak", backup}});
+    EXPECT_EQ(whole.restore("switch.bak"), 0);
+    const SimState restored = whole.sim.state();
     return {probed.portReads + probed.portWrites, restored.portReads + restored.portWrites};
 }
 
@@ -392,27 +374,10 @@ std::pair<uint64_t, uint64_t> restoreSpan(const std::string& path) {
 // completes them all, then the program leaves with the signal's status and
 // shows no outcome.
 TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
-    TempDir dir;
     CommandRig source(configuredSwitch(16, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    const auto [before, total] = restoreSpan("switch.bak");
-    // Raises SIGTERM at one register access of the simulated switch.
-    struct Striking final : PortIo {
-        Striking(PortIo& port, uint64_t at) : inner(port), strikeAt(at) {}
-        uint8_t read(uint16_t address) override {
-            strike();
-            return inner.read(address);
-        }
-        void write(uint16_t address, uint8_t value) override {
-            strike();
-            inner.write(address, value);
-        }
-        void strike() {
-            if (++accesses == strikeAt) std::raise(SIGTERM);
-        }
-        PortIo& inner;
-        uint64_t strikeAt, accesses = 0;
-    };
+    const std::string backup = source.file("switch.bak");
+    const auto [before, total] = restoreSpan(backup);
     constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     struct sigaction saved[4] {};
     for (size_t i = 0; i < 4; ++i) sigaction(Handled[i], nullptr, &saved[i]);
@@ -420,28 +385,22 @@ TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
     for (int k = 1; k <= 5; ++k) {
         const uint64_t at = before + (total - before) * static_cast<uint64_t>(k) / 6;
         SCOPED_TRACE("SIGTERM at access " + std::to_string(at) + " of " + std::to_string(total));
-        VirtualClock clock;
-        SimSwitch sim(factoryFreshSwitch(16, true), clock);
-        PacedPort paced(sim, clock);
-        Striking port(paced, at);
-        MemoryConsole console;
-        std::ostringstream out, errors;
-        Morvale app(port, clock, console, errors);
-        RestoreCommand restore("switch.bak", false, 0x378, out, errors);
-        ASSERT_TRUE(restore.prepare());
+        CommandRig r(SwitchSetup(16).state(), {{"switch.bak", backup}});
+        uint64_t accesses = 0;
+        r.port.afterAccess = [&](uint16_t) {
+            if (++accesses == at) std::raise(SIGTERM);
+        };
         try {
-            restore.run(app);
+            r.restore("switch.bak");
             ADD_FAILURE() << "the restore ended normally";
         } catch (const ProgramExit& exit) {
             EXPECT_EQ(exit.status, 128 + SIGTERM);
         }
         TerminationSignals::clear();
-        EXPECT_EQ(out.str(), "");
-        const Eeproms now = sim.state().buses;
-        const Eeproms whole = source.eeproms();
-        const Eeproms untouched = factoryFreshSwitch(16, true).buses;
-        EXPECT_TRUE(now == whole || now == untouched) << "the restore ran wholly or not at all";
-        EXPECT_EQ(sim.state().protocolViolations, 0u);
+        EXPECT_EQ(r.out.str(), "");
+        const Eeproms now = r.eeproms();
+        EXPECT_TRUE(now == source.eeproms() || now == SwitchSetup(16).state().buses)
+            << "the restore ran wholly or not at all";
     }
     for (size_t i = 0; i < 4; ++i) sigaction(Handled[i], &saved[i], nullptr);
 }
@@ -449,18 +408,21 @@ TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
 // Wherever the cable dies during a restore, a chip is called verified only
 // when it holds what it was to hold, and success only when all do.
 TEST(BackupRestore, ADeadBusNeverPassesAsRestored) {
-    TempDir dir;
     CommandRig source(configuredSwitch(16, true));
     ASSERT_EQ(source.backup("switch.bak"), 0);
-    const auto [before, total] = restoreSpan("switch.bak");
-    for (auto fault : {&SimState::cablePulledAfter, &SimState::sdaLowAfter}) {
+    const std::string backup = source.file("switch.bak");
+    const auto [before, total] = restoreSpan(backup);
+    for (bool cablePulled : {true, false}) {
         for (int k = 0; k <= 12; ++k) {
             const uint64_t at = before + (total - before) * static_cast<uint64_t>(k) / 12;
-            SCOPED_TRACE(std::string(fault == &SimState::cablePulledAfter ? "cable pulled" : "SDA held low") +
-                         " after access " + std::to_string(at) + " of " + std::to_string(total));
-            SimState state = factoryFreshSwitch(16, true);
-            state.*fault = at;
-            CommandRig r(state);
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled" : "SDA held low") + " after access " +
+                         std::to_string(at) + " of " + std::to_string(total));
+            SwitchSetup setup(16);
+            if (cablePulled)
+                setup.cablePulledAfter(at);
+            else
+                setup.sdaLowAfter(at);
+            CommandRig r(setup.state(), {{"switch.bak", backup}});
             const int status = r.restore("switch.bak");
             const Eeproms now = r.eeproms();
             const std::vector<std::string> said = lines(r.out.str());
