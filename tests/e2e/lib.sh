@@ -444,6 +444,22 @@ leave_main_menu() {
     send Enter
 }
 
+# factory_reset MODEL: from the Main Menu, Factory Reset (Yes) and back to
+# the Main Menu once the status line has said "OK !".
+factory_reset() {
+    wait_title "$1" "Main Menu" 20
+    move_to "Factory Reset" 10 25 Down
+    send Enter
+    wait_title "$1" "Factory Reset"
+    send Right
+    wait_highlighted Yes 11 70
+    send Enter
+    wait_status "OK !" 20
+    wait_status_clear 5
+    escape
+    wait_title "$1" "Main Menu"
+}
+
 # wait_status TEXT [TIMEOUT]: waits for TEXT in status colours on the
 # status row, centred as the program centres it. Messages stay up for one
 # second or more; a poll takes a few tens of milliseconds.

@@ -5,17 +5,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 # factory_reset_then_system_screen MODEL: Factory Reset (Yes) from the Main
 # Menu, then opens System Configuration.
 factory_reset_then_system_screen() {
-    wait_title "$1" "Main Menu" 20
-    move_to "Factory Reset" 10 25 Down
-    send Enter
-    wait_title "$1" "Factory Reset"
-    send Right
-    wait_highlighted Yes 11 70
-    send Enter
-    wait_status "OK !" 20
-    wait_status_clear 5
-    escape
-    wait_title "$1" "Main Menu"
+    factory_reset "$1"
     move_to "System Configuration" 5 25 Up
     send Enter
     wait_title "$1" "System Configuration Menu"

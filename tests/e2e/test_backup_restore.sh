@@ -1,0 +1,77 @@
+# --backup, a Factory Reset through the screens, --restore: on switches of 8,
+# 16 and 24 ports (the 16-port one without a VLAN EEPROM, so its VLANs are in
+# morvale.dos), every byte of every chip and the VLAN store comes back; a
+# dry run before writes nothing, and a second restore finds nothing to write.
+source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/backup_lib.sh"
+
+# factory_reset_and_exit PORTS: Factory Reset (Yes) from the Main Menu, then EXIT.
+factory_reset_and_exit() {
+    factory_reset "$1"
+    leave_main_menu
+    expect_eq "$(wait_exit 10)" 0 "exit status after the Factory Reset"
+}
+
+for ports in 8 16 24; do
+    pp=$(printf %02d "$ports")
+    SIM="$WORK/s$ports.sim"
+    BAK="s$ports.bak"
+    if [ "$ports" = 16 ]; then
+        sim_create "$SIM" --ports=16 --no-vlan-eeprom
+        printf '11000000000000000000000000000000\r\n00111111111100000000000000000000\r\n' >"$WORK/morvale.dos"
+        store="VLAN file morvale.dos"
+    else
+        sim_create "$SIM" --ports="$ports"
+        set_byte "$SIM" 3 00 03
+        set_byte "$SIM" 3 04 fc
+        set_byte "$SIM" 3 05 0f
+        rm -f "$WORK/morvale.dos"
+        store="VLAN EEPROM"
+    fi
+    configure_switch "$SIM" "$ports"
+
+    step "$ports ports: --backup"
+    expect_eq "$(run_morvale --backup="$BAK" --simulate="$SIM")" 0 "exit status of --backup"
+    expect_eq "$(cat "$WORK/out")" \
+        "$BAK: backup of a $ports-port switch (model code $(model_code "$ports"), $(chips_text "$ports")) and its $store (2 VLANs)" \
+        "what --backup says"
+    expect_eq "$(cat "$WORK/err")" "" "standard error"
+    expect_eq "$(head -n1 "$WORK/$BAK")" "morvale-backup 1" "first line of the backup"
+    expect_eq "$(checksum_ok "$WORK/$BAK")" ok "the backup's checksum line"
+    expect_eq "$(state_key "$SIM" reset-line)" 1 "the switch runs again after --backup"
+    cp "$SIM" "$WORK/backed-up.sim"
+    saved_dos=$(vlan_file)
+
+    step "$ports ports: Factory Reset through the screens"
+    start_morvale --simulate="$SIM"
+    factory_reset_and_exit "$pp"
+    [ -n "$(bus_diff "$SIM" "$WORK/backed-up.sim" 0)" ] || fail "the Factory Reset changed nothing"
+    pass "the Factory Reset changed the switch"
+    cp "$SIM" "$WORK/reset.sim"
+    reset_dos=$(vlan_file)
+
+    step "$ports ports: --restore --dry-run writes nothing"
+    expect_eq "$(run_morvale --restore="$BAK" --dry-run --simulate="$SIM")" 0 "exit status of the dry run"
+    expect_eq "$(tail -n1 "$WORK/out")" "dry run: nothing written" "the dry run's last line"
+    grep -q "^chip 0 byte 02: ff -> 99$" "$WORK/out" || fail "the dry run does not list the aging time: $(cat "$WORK/out")"
+    pass "the dry run lists chip 0's aging time"
+    expect_eq "$(grep -c '^vlan [12]: none -> ' "$WORK/out")" 2 "VLAN entries the dry run lists"
+    expect_same_switch "$SIM" "$WORK/reset.sim" "after the dry run"
+    expect_eq "$(vlan_file)" "$reset_dos" "morvale.dos after the dry run"
+
+    step "$ports ports: --restore gives every byte back"
+    expect_eq "$(run_morvale --restore="$BAK" --simulate="$SIM")" 0 "exit status of --restore"
+    expect_eq "$(grep -c ' bytes written, verified$' "$WORK/out")" "$((ports / 8))" "chips written and verified"
+    expect_eq "$(tail -n1 "$WORK/out")" "$store: 2 entries stored, verified" "the VLAN store's line"
+    expect_eq "$(cat "$WORK/err")" "" "standard error"
+    expect_same_switch "$SIM" "$WORK/backed-up.sim" "after the restore"
+    expect_eq "$(vlan_file)" "$saved_dos" "morvale.dos as backed up"
+    expect_eq "$(state_key "$SIM" reset-line)" 1 "the switch runs again after --restore"
+
+    step "$ports ports: a second restore writes nothing"
+    expect_eq "$(run_morvale --restore="$BAK" --simulate="$SIM")" 0 "exit status"
+    expect_eq "$(cat "$WORK/out")" "nothing to write: the switch already holds the configuration in $BAK" "what it says"
+    expect_same_switch "$SIM" "$WORK/backed-up.sim" "after the second restore"
+done
+
+echo "PASS [$E2E_NAME] ($E2E_CHECKS checks)"
