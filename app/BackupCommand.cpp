@@ -55,7 +55,7 @@ int BackupCommand::run(Morvale& app) {
         return 1;
     }
     const auto vlans = std::count_if(backup.vlans.begin(), backup.vlans.end(), [](PortMask v) { return v != 0; });
-    out_ << path_ << ": backup of a " << modelName(backup.modelCode, backup.lastChip) << " and its "
+    out_ << path_ << ": backup of " << aModelName(backup.modelCode, backup.lastChip) << " and its "
          << vlanPlaceName(backup.vlanPlace) << " (" << vlans << (vlans == 1 ? " VLAN)\n" : " VLANs)\n");
     return 0;
 }

@@ -70,6 +70,10 @@ std::string modelName(uint8_t modelCode, int lastChip) {
            std::to_string(lastChip + 1) + (lastChip == 0 ? " chip)" : " chips)");
 }
 
+std::string aModelName(uint8_t modelCode, int lastChip) {
+    return (lastChip == 0 ? "an " : "a ") + modelName(modelCode, lastChip);
+}
+
 std::string vlanPlaceName(layout::VlanStorePlace place) {
     return place == layout::VlanStorePlace::VlanEeprom ? "VLAN EEPROM" : std::string("VLAN file ") + VlanFileName;
 }

@@ -36,6 +36,8 @@ bool reachSwitch(Morvale& app, uint16_t requestedBase, std::ostream& errors);
 std::string chipName(int chip);
 // "24-port switch (model code 3, 3 chips)"
 std::string modelName(uint8_t modelCode, int lastChip);
+// The same after its article: "an 8-port switch (...)", "a 16-port switch (...)"
+std::string aModelName(uint8_t modelCode, int lastChip);
 // "VLAN EEPROM", "VLAN file morvale.dos"
 std::string vlanPlaceName(layout::VlanStorePlace place);
 

@@ -63,7 +63,7 @@ int RestoreCommand::run(Morvale& app) {
     const uint8_t model = app.probe.modelCode();
     if (model != backup_.modelCode) {
         port.pulseSwitchReset();
-        errors_ << "morvale: " << path_ << ": the backup of a " << modelName(backup_.modelCode, backup_.lastChip)
+        errors_ << "morvale: " << path_ << ": the backup of " << aModelName(backup_.modelCode, backup_.lastChip)
                 << " does not fit this " << modelName(model, app.link.lastChip()) << "; nothing written\n";
         return 1;
     }

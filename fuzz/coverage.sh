@@ -17,7 +17,7 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
   found=$(cd "$1" && pwd)
   shift
 fi
-targets=${*:-"keydecoder ppdev commandline keys defaults vlanfile helpfile statefile"}
+targets=${*:-"keydecoder ppdev commandline keys defaults vlanfile helpfile statefile backup"}
 
 files_of() {
   case "$1" in
@@ -33,6 +33,7 @@ files_of() {
     vlanfile) echo settings/VlanStore.cpp ;;
     helpfile) echo ui/HelpViewer.cpp ;;
     statefile) echo sim/SimState.cpp ;;
+    backup) echo app/BackupFile.cpp ;;
   esac
 }
 

@@ -178,7 +178,7 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
     {
         Morvale app(probed, probed.clock, probed.console, probed.errors);
         ASSERT_TRUE(app.probeLink(0x378));
-        std::array<PortMask, 32> entries{};
+        layout::VlanStoreEntries entries{};
         app.vlanStore.readVlanStore(entries);
         app.link.port.pulseSwitchReset();
     }
@@ -192,7 +192,7 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
     const SimState held = probed.sim.state();
     EXPECT_EQ(file->modelCode, 3);
     for (size_t chip = 0; chip < 3; ++chip) EXPECT_EQ(file->banks[chip], *held.buses[chip]) << "chip " << chip;
-    EXPECT_EQ(file->vlanPlace, VlanPlace::Eeprom);
+    EXPECT_EQ(file->vlanPlace, layout::VlanStorePlace::VlanEeprom);
     EXPECT_EQ(file->vlans, (std::vector<PortMask>{0x00000003, 0x00000FFC}));
     EXPECT_EQ(backedUp.out.str(), "switch.bak: backup of a 24-port switch (model code 3, 3 chips) and its VLAN EEPROM (2 VLANs)\n");
 }
@@ -336,7 +336,7 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
     using List = std::vector<PortMask>;
     struct Case {
         const char* name;
-        VlanPlace place;
+        layout::VlanStorePlace place;
         List saved;
         int ports;
         std::optional<List> stored;
@@ -345,15 +345,15 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
     List blanksThenSeventeen(7, 0);
     blanksThenSeventeen.insert(blanksThenSeventeen.end(), seventeen.begin(), seventeen.end());
     const Case cases[] = {
-        {"the file takes any list", VlanPlace::File, {0, 5, 0, 9}, 8, List{0, 5, 0, 9}},
-        {"the file takes 32", VlanPlace::File, List(32, 1), 24, List(32, 1)},
-        {"the EEPROM takes a list it can hold as it is", VlanPlace::Eeprom, List(16, 7), 8, List(16, 7)},
-        {"an empty entry: the VLANs a load counts", VlanPlace::Eeprom, {5, 0, 9}, 8, List{5, 9}},
-        {"an entry beyond the ports after an empty one is not counted", VlanPlace::Eeprom, {0, 0, 0, 0, 0, 0, 0, 0, 4}, 8,
+        {"the file takes any list", layout::VlanStorePlace::VlanFile, {0, 5, 0, 9}, 8, List{0, 5, 0, 9}},
+        {"the file takes 32", layout::VlanStorePlace::VlanFile, List(32, 1), 24, List(32, 1)},
+        {"the EEPROM takes a list it can hold as it is", layout::VlanStorePlace::VlanEeprom, List(16, 7), 8, List(16, 7)},
+        {"an empty entry: the VLANs a load counts", layout::VlanStorePlace::VlanEeprom, {5, 0, 9}, 8, List{5, 9}},
+        {"an entry beyond the ports after an empty one is not counted", layout::VlanStorePlace::VlanEeprom, {0, 0, 0, 0, 0, 0, 0, 0, 4}, 8,
          List{}},
-        {"seventeen do not fit", VlanPlace::Eeprom, seventeen, 24, std::nullopt},
-        {"seventeen counted of twenty-four do not fit", VlanPlace::Eeprom, blanksThenSeventeen, 24, std::nullopt},
-        {"but sixteen of them do", VlanPlace::Eeprom, blanksThenSeventeen, 23, List(16, 0x3)},
+        {"seventeen do not fit", layout::VlanStorePlace::VlanEeprom, seventeen, 24, std::nullopt},
+        {"seventeen counted of twenty-four do not fit", layout::VlanStorePlace::VlanEeprom, blanksThenSeventeen, 24, std::nullopt},
+        {"but sixteen of them do", layout::VlanStorePlace::VlanEeprom, blanksThenSeventeen, 23, List(16, 0x3)},
     };
     for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
 }

@@ -1,12 +1,17 @@
-// morvale --show on a simulated 24-port switch (as --simulate runs it, on a
-// clock whose waits take no time): the work beyond the mandated waits, the
-// waits by the clock, and the register accesses, counted part by part
-// against the show's own.
+// morvale --show and --backup on a simulated 24-port switch (as --simulate
+// runs them, on a clock whose waits take no time): the work beyond the
+// mandated waits, the waits by the clock, and the register accesses,
+// counted part by part against the command's own.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <sstream>
+#include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/BackupCommand.h"
 #include "app/Morvale.h"
 #include "app/ShowCommand.h"
 #include "platform/Clock.h"
@@ -80,5 +85,38 @@ void BM_Show24Ports(benchmark::State& state) {
     state.counters["waited_ms"] = static_cast<double>(waitedMs);
 }
 BENCHMARK(BM_Show24Ports)->Unit(benchmark::kMillisecond);
+
+// --backup reads what --show reads but the Full Duplex sense, and writes its
+// file (flushed to the disk, then renamed over the last run's).
+void BM_Backup24Ports(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("morvale-bench-" + std::to_string(::getpid()) + ".bak")).string();
+    uint64_t accesses = 0, waitedMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VirtualClock clock;
+        SimSwitch sim(factoryFreshSwitch(24), clock);
+        MemoryConsole console;
+        std::ostringstream errors, out;
+        Morvale app(sim, clock, console, errors);
+        BackupCommand backup(path, true, 0x378, std::nullopt, out, errors);
+        const uint64_t startMs = clock.nowMs();
+        state.ResumeTiming();
+        if (!backup.prepare() || backup.run(app) != 0) state.SkipWithError("--backup failed");
+        state.PauseTiming();
+        accesses = accessesOf(sim);
+        waitedMs = clock.nowMs() - startMs;
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    const Parts parts = partsOf24Ports();
+    if (accesses != parts.total() - parts.sense) state.SkipWithError("--backup made other register accesses than its parts");
+    state.counters["register_accesses"] = static_cast<double>(accesses);
+    state.counters["probe"] = static_cast<double>(parts.probe);
+    state.counters["vlan_store"] = static_cast<double>(parts.vlanStore);
+    state.counters["release_pulse"] = static_cast<double>(parts.release);
+    state.counters["waited_ms"] = static_cast<double>(waitedMs);
+}
+BENCHMARK(BM_Backup24Ports)->Unit(benchmark::kMillisecond);
 
 }  // namespace
