@@ -15,9 +15,14 @@ run_morvale() {
     echo "$status"
 }
 
-# model_code PORTS, chips_text PORTS: "3", "3 chips"
-model_code() { case $1 in 8) echo 0 ;; 16) echo 2 ;; 24) echo 3 ;; esac; }
-chips_text() { [ "$1" = 8 ] && echo "1 chip" || echo "$(($1 / 8)) chips"; }
+# model_name PORTS: "24-port switch (model code 3, 3 chips)"; a_model_name
+# PORTS: the same after its article ("an 8-port switch ...").
+model_name() {
+    local code chips
+    case $1 in 8) code=0 chips="1 chip" ;; 16) code=2 chips="2 chips" ;; 24) code=3 chips="3 chips" ;; esac
+    echo "$1-port switch (model code $code, $chips)"
+}
+a_model_name() { [ "$1" = 8 ] && echo "an $(model_name 8)" || echo "a $(model_name "$1")"; }
 
 # configure_switch FILE PORTS: every chip away from its defaults: aging time
 # 3 minutes, flow control on its second port, a forwarding mask, one static

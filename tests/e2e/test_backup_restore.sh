@@ -33,7 +33,7 @@ for ports in 8 16 24; do
     step "$ports ports: --backup"
     expect_eq "$(run_morvale --backup="$BAK" --simulate="$SIM")" 0 "exit status of --backup"
     expect_eq "$(cat "$WORK/out")" \
-        "$BAK: backup of a $ports-port switch (model code $(model_code "$ports"), $(chips_text "$ports")) and its $store (2 VLANs)" \
+        "$BAK: backup of $(a_model_name "$ports") and its $store (2 VLANs)" \
         "what --backup says"
     expect_eq "$(cat "$WORK/err")" "" "standard error"
     expect_eq "$(head -n1 "$WORK/$BAK")" "morvale-backup 1" "first line of the backup"

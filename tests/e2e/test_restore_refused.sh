@@ -62,7 +62,7 @@ for ports in 8 16; do
     sim_create "$WORK/s$ports.sim" --ports="$ports"
     cp "$WORK/s$ports.sim" "$WORK/fresh$ports.sim"
     expect_refusal "$(run_morvale --restore=s24.bak --simulate="s$ports.sim")" \
-        "morvale: s24.bak: the backup of a 24-port switch (model code 3, 3 chips) does not fit this $ports-port switch (model code $(model_code "$ports"), $(chips_text "$ports")); nothing written" \
+        "morvale: s24.bak: the backup of a $(model_name 24) does not fit this $(model_name "$ports"); nothing written" \
         "onto $ports ports"
     expect_same_switch "$WORK/s$ports.sim" "$WORK/fresh$ports.sim" "onto $ports ports"
 done
