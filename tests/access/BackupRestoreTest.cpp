@@ -34,7 +34,7 @@ SwitchSetup configuredSwitch(int ports, bool vlanEeprom) {
     setup.vlanEeprom(vlanEeprom).storedVlans({0x00000003, 0x00000FFC}).staticMacs({{2, 2, 0x55}});
     setup.setInEveryChip(0x02, 0x99).setInEveryChip(0xF8, 0x42);
     for (int chip = 0; chip < setup.chips(); ++chip)
-        setup.set(chip, 0x22, static_cast<uint8_t>((*fresh.buses[chip])[0x22] | 0x01))
+        setup.set(chip, 0x22, static_cast<uint8_t>((*fresh.buses[static_cast<size_t>(chip)])[0x22] | 0x01))
             .set(chip, 0x33, static_cast<uint8_t>(0x0F + chip));
     return setup;
 }
