@@ -1,13 +1,16 @@
 // Any argument vector (the input cut at NUL bytes) through the command
 // line parser. It is refused exactly when it breaks a rule of the usage
 // line: an option other than --help, --version, --show, --json, --detect,
-// --simulate=FILE and --device=PATH (a value must not be empty); --simulate
-// or --device given twice, or both given; more than two other arguments;
-// --show with --detect, --json without --show, or a second other argument
-// (a defaults file) with --show or --detect; or, unless help or
-// the version is asked for, a first argument that does not read as one of
-// the bases 278, 2BC, 378 and 3BC. Accepted, it holds every path exactly as
-// given and the base read from the first argument (378 when there is none).
+// --simulate=FILE, --device=PATH, --backup=FILE, --restore=FILE, --force
+// and --dry-run (a value must not be empty); one of the options with a
+// value given twice, or --simulate and --device both given; more than two
+// other arguments; two of --show, --detect, --backup and --restore, --json
+// without --show, --force without --backup, --dry-run without --restore,
+// or a second other argument (a defaults file) with any of those four; or,
+// unless help or the version is asked for, a first argument that does not
+// read as one of the bases 278, 2BC, 378 and 3BC. Accepted, it holds every
+// path exactly as given and the base read from the first argument (378
+// when there is none).
 //
 // The base is judged here from its text: blanks and tabs, an optional
 // sign, an optional 0x before a digit, then hexadecimal digits up to the
@@ -92,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!current.empty()) args.push_back(current);
 
     bool valid = true, help = false, version = false, show = false, json = false, detect = false;
-    std::optional<std::string> simulate, device;
+    bool force = false, dryRun = false;
+    std::optional<std::string> simulate, device, backup, restore;
     std::vector<std::string> positional;
     for (const std::string& arg : args) {
         if (arg.compare(0, 2, "--") != 0) {
@@ -113,12 +117,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (auto path = valueOf(arg, "--device"); path && !path->empty()) {
             valid = valid && !device;
             device = path;
+        } else if (auto saved = valueOf(arg, "--backup"); saved && !saved->empty()) {
+            valid = valid && !backup;
+            backup = saved;
+        } else if (auto source = valueOf(arg, "--restore"); source && !source->empty()) {
+            valid = valid && !restore;
+            restore = source;
+        } else if (arg == "--force") {
+            force = true;
+        } else if (arg == "--dry-run") {
+            dryRun = true;
         } else {
             valid = false;
         }
     }
     valid = valid && !(simulate && device) && positional.size() <= 2;
-    valid = valid && !(show && detect) && (show || !json) && (!(show || detect) || positional.size() <= 1);
+    const int modes = int(show) + int(detect) + int(backup.has_value()) + int(restore.has_value());
+    valid = valid && modes <= 1 && (show || !json) && (!force || backup) && (!dryRun || restore);
+    valid = valid && (modes == 0 || positional.size() <= 1);
     std::optional<uint16_t> base;
     if (!positional.empty()) base = baseNamed(positional[0]);
     if (!help && !version && !positional.empty() && !base) valid = false;
@@ -131,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line->help != help || line->version != version) __builtin_trap();
     if (line->show != show || line->json != json || line->detect != detect) __builtin_trap();
     if (line->simulateFile != simulate || line->devicePath != device) __builtin_trap();
+    if (line->backupFile != backup || line->restoreFile != restore) __builtin_trap();
+    if (line->force != force || line->dryRun != dryRun) __builtin_trap();
     const std::optional<std::string> first = positional.empty() ? std::nullopt : std::optional(positional[0]);
     const std::optional<std::string> second = positional.size() < 2 ? std::nullopt : std::optional(positional[1]);
     if (line->baseArgument != first || line->defaultsPath != second) __builtin_trap();

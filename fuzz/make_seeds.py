@@ -246,6 +246,8 @@ def commandline_seeds():
         "long_number": b"ffffffffffffffffffffffffffffffff378",
         "show_json": b"--json\0--simulate=/tmp/switch.state\0--show\0" + b"2bc",
         "detect": b"--detect\0--device=/dev/parport1\0" + b"278\0defaults.dat",
+        "backup_force": b"--backup=switch.bak\0--force\0--simulate=s.sim\0" + b"278",
+        "restore_dry_run": b"--dry-run\0--restore=switch.bak\0--device=/dev/parport1",
     }
 
 
