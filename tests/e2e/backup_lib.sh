@@ -1,20 +1,5 @@
 # Helpers of the --backup and --restore scripts; sourced after lib.sh.
 
-# run_morvale ARG...: runs morvale ARG... in $WORK without a terminal
-# (standard input from /dev/null), standard output to $WORK/out and standard
-# error to $WORK/err, within a deadline; prints the exit status. The line
-# timing of its simulated switch is checked as for the full-screen runs.
-run_morvale() {
-    note_simulated_switch "$@"
-    local status=0
-    (cd "$WORK" && exec timeout 60 "$MORVALE" "$@" </dev/null >"$WORK/out" 2>"$WORK/err") || status=$?
-    [ "$status" != 124 ] || fail "morvale $* did not end within 60 s"
-    local problem
-    problem=$(line_timing_problem "$E2E_SIM_FILE")
-    [ -z "$problem" ] || echo "FAIL [$E2E_NAME]: $problem" >&2
-    echo "$status"
-}
-
 # model_name PORTS: "24-port switch (model code 3, 3 chips)"; a_model_name
 # PORTS: the same after its article ("an 8-port switch ...").
 model_name() {

@@ -224,6 +224,23 @@ run_aside() {
     cat "$WORK/aside.status"
 }
 
+# run_command NAME ARG...: morvale ARG... in $WORK with no terminal at all
+# (no TERM, standard input from /dev/null), to its end within 60 s; its
+# output goes to $WORK/NAME.out and .err. Prints its exit status. A run on a
+# simulated switch that broke the line timing is reported at once, as by
+# wait_exit.
+run_command() {
+    local name=$1 status=0 problem
+    shift
+    note_simulated_switch "$@"
+    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err") ||
+        status=$?
+    [ "$status" != 124 ] || fail "morvale $* did not end within 60 s"
+    problem=$(line_timing_problem "$E2E_SIM_FILE")
+    [ -z "$problem" ] || echo "FAIL [$E2E_NAME]: $problem" >&2
+    echo "$status"
+}
+
 # assert_terminal_restored: after the program ended, the terminal modes are
 # those it started with, the normal screen is back and the cursor shows.
 assert_terminal_restored() {

@@ -31,11 +31,11 @@ for ports in 8 16 24; do
     configure_switch "$SIM" "$ports"
 
     step "$ports ports: --backup"
-    expect_eq "$(run_morvale --backup="$BAK" --simulate="$SIM")" 0 "exit status of --backup"
-    expect_eq "$(cat "$WORK/out")" \
+    expect_eq "$(run_command cmd --backup="$BAK" --simulate="$SIM")" 0 "exit status of --backup"
+    expect_eq "$(cat "$WORK/cmd.out")" \
         "$BAK: backup of $(a_model_name "$ports") and its $store (2 VLANs)" \
         "what --backup says"
-    expect_eq "$(cat "$WORK/err")" "" "standard error"
+    expect_eq "$(cat "$WORK/cmd.err")" "" "standard error"
     expect_eq "$(head -n1 "$WORK/$BAK")" "morvale-backup 1" "first line of the backup"
     expect_eq "$(checksum_ok "$WORK/$BAK")" ok "the backup's checksum line"
     expect_eq "$(state_key "$SIM" reset-line)" 1 "the switch runs again after --backup"
@@ -51,26 +51,26 @@ for ports in 8 16 24; do
     reset_dos=$(vlan_file)
 
     step "$ports ports: --restore --dry-run writes nothing"
-    expect_eq "$(run_morvale --restore="$BAK" --dry-run --simulate="$SIM")" 0 "exit status of the dry run"
-    expect_eq "$(tail -n1 "$WORK/out")" "dry run: nothing written" "the dry run's last line"
-    grep -q "^chip 0 byte 02: ff -> 99$" "$WORK/out" || fail "the dry run does not list the aging time: $(cat "$WORK/out")"
+    expect_eq "$(run_command cmd --restore="$BAK" --dry-run --simulate="$SIM")" 0 "exit status of the dry run"
+    expect_eq "$(tail -n1 "$WORK/cmd.out")" "dry run: nothing written" "the dry run's last line"
+    grep -q "^chip 0 byte 02: ff -> 99$" "$WORK/cmd.out" || fail "the dry run does not list the aging time: $(cat "$WORK/cmd.out")"
     pass "the dry run lists chip 0's aging time"
-    expect_eq "$(grep -c '^vlan [12]: none -> ' "$WORK/out")" 2 "VLAN entries the dry run lists"
+    expect_eq "$(grep -c '^vlan [12]: none -> ' "$WORK/cmd.out")" 2 "VLAN entries the dry run lists"
     expect_same_switch "$SIM" "$WORK/reset.sim" "after the dry run"
     expect_eq "$(vlan_file)" "$reset_dos" "morvale.dos after the dry run"
 
     step "$ports ports: --restore gives every byte back"
-    expect_eq "$(run_morvale --restore="$BAK" --simulate="$SIM")" 0 "exit status of --restore"
-    expect_eq "$(grep -c ' bytes written, verified$' "$WORK/out")" "$((ports / 8))" "chips written and verified"
-    expect_eq "$(tail -n1 "$WORK/out")" "$store: 2 entries stored, verified" "the VLAN store's line"
-    expect_eq "$(cat "$WORK/err")" "" "standard error"
+    expect_eq "$(run_command cmd --restore="$BAK" --simulate="$SIM")" 0 "exit status of --restore"
+    expect_eq "$(grep -c ' bytes written, verified$' "$WORK/cmd.out")" "$((ports / 8))" "chips written and verified"
+    expect_eq "$(tail -n1 "$WORK/cmd.out")" "$store: 2 entries stored, verified" "the VLAN store's line"
+    expect_eq "$(cat "$WORK/cmd.err")" "" "standard error"
     expect_same_switch "$SIM" "$WORK/backed-up.sim" "after the restore"
     expect_eq "$(vlan_file)" "$saved_dos" "morvale.dos as backed up"
     expect_eq "$(state_key "$SIM" reset-line)" 1 "the switch runs again after --restore"
 
     step "$ports ports: a second restore writes nothing"
-    expect_eq "$(run_morvale --restore="$BAK" --simulate="$SIM")" 0 "exit status"
-    expect_eq "$(cat "$WORK/out")" "nothing to write: the switch already holds the configuration in $BAK" "what it says"
+    expect_eq "$(run_command cmd --restore="$BAK" --simulate="$SIM")" 0 "exit status"
+    expect_eq "$(cat "$WORK/cmd.out")" "nothing to write: the switch already holds the configuration in $BAK" "what it says"
     expect_same_switch "$SIM" "$WORK/backed-up.sim" "after the second restore"
 done
 

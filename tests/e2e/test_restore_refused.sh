@@ -10,26 +10,26 @@ source "$(dirname "$0")/backup_lib.sh"
 # its one line on standard error and nothing on standard output.
 expect_refusal() {
     expect_eq "$1" 1 "$3: exit status"
-    expect_eq "$(cat "$WORK/err")" "$2" "$3: standard error"
-    expect_eq "$(cat "$WORK/out")" "" "$3: standard output"
+    expect_eq "$(cat "$WORK/cmd.err")" "$2" "$3: standard error"
+    expect_eq "$(cat "$WORK/cmd.out")" "" "$3: standard output"
 }
 
 sim_create "$WORK/s24.sim" --ports=24
 configure_switch "$WORK/s24.sim" 24
 set_byte "$WORK/s24.sim" 3 00 03
-expect_eq "$(run_morvale --backup=s24.bak --simulate=s24.sim)" 0 "exit status of --backup"
+expect_eq "$(run_command cmd --backup=s24.bak --simulate=s24.sim)" 0 "exit status of --backup"
 cp "$WORK/s24.bak" "$WORK/first.bak"
 cp "$WORK/s24.sim" "$WORK/first.sim"
 
 step "an existing backup is replaced only with --force"
 cp "$WORK/s24.sim" "$WORK/before.sim"
-expect_refusal "$(run_morvale --backup=s24.bak --simulate=s24.sim)" \
+expect_refusal "$(run_command cmd --backup=s24.bak --simulate=s24.sim)" \
     "morvale: s24.bak: already exists; --force replaces it" "--backup onto an existing file"
 cmp -s "$WORK/s24.sim" "$WORK/before.sim" || fail "the state file changed: the switch was reached"
 pass "the switch was not reached"
 set_byte "$WORK/s24.sim" 0 02 50
 fix_checksum "$WORK/s24.sim" 0
-expect_eq "$(run_morvale --backup=s24.bak --force --simulate=s24.sim)" 0 "exit status with --force"
+expect_eq "$(run_command cmd --backup=s24.bak --force --simulate=s24.sim)" 0 "exit status with --force"
 expect_eq "$(grep -c '^00: .. .. 50 ' "$WORK/s24.bak")" 1 "rows of the new backup holding the new aging time"
 expect_eq "$(checksum_ok "$WORK/s24.bak")" ok "the replaced backup's checksum line"
 expect_eq "$(find "$WORK" -maxdepth 1 -name 's24.bak?*' | wc -l)" 0 "temporary files left beside it"
@@ -52,7 +52,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
     file=${c%%|*}
-    expect_refusal "$(run_morvale --restore="$file" --simulate=s24.sim)" "${c#*|}" "$file"
+    expect_refusal "$(run_command cmd --restore="$file" --simulate=s24.sim)" "${c#*|}" "$file"
     cmp -s "$WORK/s24.sim" "$WORK/backed-up.sim" || fail "$file: the state file changed: the switch was reached"
     pass "$file: the switch was not reached"
 done
@@ -61,7 +61,7 @@ step "a backup of another model is refused, nothing written"
 for ports in 8 16; do
     sim_create "$WORK/s$ports.sim" --ports="$ports"
     cp "$WORK/s$ports.sim" "$WORK/fresh$ports.sim"
-    expect_refusal "$(run_morvale --restore=s24.bak --simulate="s$ports.sim")" \
+    expect_refusal "$(run_command cmd --restore=s24.bak --simulate="s$ports.sim")" \
         "morvale: s24.bak: the backup of a $(model_name 24) does not fit this $(model_name "$ports"); nothing written" \
         "onto $ports ports"
     expect_same_switch "$WORK/s$ports.sim" "$WORK/fresh$ports.sim" "onto $ports ports"
@@ -70,12 +70,12 @@ done
 step "a write-protected chip is named, the others restored"
 sim_create "$WORK/protected.sim" --ports=24
 sed -i "s/^port-writes .*/&\nwrite-protect 1 30-4f/" "$WORK/protected.sim"
-expect_eq "$(run_morvale --restore=s24.bak --simulate=protected.sim)" 1 "exit status"
-expect_eq "$(cat "$WORK/err")" \
+expect_eq "$(run_command cmd --restore=s24.bak --simulate=protected.sim)" 1 "exit status"
+expect_eq "$(cat "$WORK/cmd.err")" \
     "morvale: restore from s24.bak incomplete: chip 1 (ports 9-16) does not read back as restored (write-protected or failing EEPROM?)" \
     "standard error"
-expect_eq "$(grep -c 'NOT verified' "$WORK/out")" 1 "chips reported not verified"
-grep -q '^chip 1 (ports 9-16): .*NOT verified' "$WORK/out" || fail "chip 1 is not the one named: $(cat "$WORK/out")"
+expect_eq "$(grep -c 'NOT verified' "$WORK/cmd.out")" 1 "chips reported not verified"
+grep -q '^chip 1 (ports 9-16): .*NOT verified' "$WORK/cmd.out" || fail "chip 1 is not the one named: $(cat "$WORK/cmd.out")"
 pass "chip 1 is the one not verified"
 for bus in 0 2 3; do
     expect_eq "$(bus_diff "$WORK/protected.sim" "$WORK/backed-up.sim" "$bus")" "" "bus $bus: offsets that differ from the backup"
@@ -88,8 +88,8 @@ expect_eq "$(state_key "$WORK/protected.sim" reset-line)" 1 "the switch runs aga
 step "--dry-run writes nothing"
 cp "$WORK/first.bak" "$WORK/s24.bak"
 cp "$WORK/s24.sim" "$WORK/before.sim"
-expect_eq "$(run_morvale --restore=s24.bak --dry-run --simulate=s24.sim)" 0 "exit status of the dry run"
-expect_eq "$(cat "$WORK/out")" "chip 0 (ports 1-8): 2 bytes would change
+expect_eq "$(run_command cmd --restore=s24.bak --dry-run --simulate=s24.sim)" 0 "exit status of the dry run"
+expect_eq "$(cat "$WORK/cmd.out")" "chip 0 (ports 1-8): 2 bytes would change
 chip 0 byte 02: 50 -> 99
 chip 0 byte 5e: $(get_byte "$WORK/s24.sim" 0 5e) -> $(get_byte "$WORK/first.sim" 0 5e) (checksum)
 chip 1 (ports 9-16): nothing would change

@@ -78,17 +78,6 @@ configure() {
     expect_eq "$(wait_exit 10)" 0 "exit status of the configuring run"
 }
 
-# run_command NAME ARG...: morvale ARG... in $WORK with no terminal at all
-# (no TERM, standard input from /dev/null); its output goes to
-# $WORK/NAME.out and .err. Prints its exit status.
-run_command() {
-    local name=$1
-    shift
-    note_simulated_switch "$@"
-    (cd "$WORK" && env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err")
-    echo $?
-}
-
 # The JSON parsed, checked against what the screens stored and, for every
 # port, against the text's lines.
 CHECK_JSON=$(cat <<'PY'
