@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -58,7 +59,12 @@ Parts partsOf24Ports() {
     return parts;
 }
 
-void BM_Show24Ports(benchmark::State& state) {
+// Runs `command` on a fresh simulated 24-port switch at every iteration,
+// timing only the command; then checks that its register accesses are
+// exactly those of the parts (the Full Duplex sense only when `senseRead`)
+// and notes them, part by part, with the time the waits took on the clock.
+void runCommand(benchmark::State& state, const std::function<int(Morvale&, std::ostream&, std::ostream&)>& command,
+                bool senseRead) {
     uint64_t accesses = 0, waitedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -69,20 +75,30 @@ void BM_Show24Ports(benchmark::State& state) {
         Morvale app(sim, clock, console, errors);
         const uint64_t startMs = clock.nowMs();
         state.ResumeTiming();
-        if (showConfiguration(app, 0x378, ShowFormat::Text, out, errors) != 0) state.SkipWithError("--show failed");
+        if (command(app, out, errors) != 0) state.SkipWithError("the command failed");
         state.PauseTiming();
         accesses = accessesOf(sim);
         waitedMs = clock.nowMs() - startMs;
         state.ResumeTiming();
     }
     const Parts parts = partsOf24Ports();
-    if (accesses != parts.total()) state.SkipWithError("--show made other register accesses than its parts");
+    if (accesses != parts.total() - (senseRead ? 0 : parts.sense))
+        state.SkipWithError("the command made other register accesses than its parts");
     state.counters["register_accesses"] = static_cast<double>(accesses);
     state.counters["probe"] = static_cast<double>(parts.probe);
-    state.counters["sense"] = static_cast<double>(parts.sense);
+    if (senseRead) state.counters["sense"] = static_cast<double>(parts.sense);
     state.counters["vlan_store"] = static_cast<double>(parts.vlanStore);
     state.counters["release_pulse"] = static_cast<double>(parts.release);
     state.counters["waited_ms"] = static_cast<double>(waitedMs);
+}
+
+void BM_Show24Ports(benchmark::State& state) {
+    runCommand(
+        state,
+        [](Morvale& app, std::ostream& out, std::ostream& errors) {
+            return showConfiguration(app, 0x378, ShowFormat::Text, out, errors);
+        },
+        true);
 }
 BENCHMARK(BM_Show24Ports)->Unit(benchmark::kMillisecond);
 
@@ -91,31 +107,14 @@ BENCHMARK(BM_Show24Ports)->Unit(benchmark::kMillisecond);
 void BM_Backup24Ports(benchmark::State& state) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("morvale-bench-" + std::to_string(::getpid()) + ".bak")).string();
-    uint64_t accesses = 0, waitedMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        VirtualClock clock;
-        SimSwitch sim(factoryFreshSwitch(24), clock);
-        MemoryConsole console;
-        std::ostringstream errors, out;
-        Morvale app(sim, clock, console, errors);
-        BackupCommand backup(path, true, 0x378, std::nullopt, out, errors);
-        const uint64_t startMs = clock.nowMs();
-        state.ResumeTiming();
-        if (!backup.prepare() || backup.run(app) != 0) state.SkipWithError("--backup failed");
-        state.PauseTiming();
-        accesses = accessesOf(sim);
-        waitedMs = clock.nowMs() - startMs;
-        state.ResumeTiming();
-    }
+    runCommand(
+        state,
+        [&path](Morvale& app, std::ostream& out, std::ostream& errors) {
+            BackupCommand backup(path, true, 0x378, std::nullopt, out, errors);
+            return backup.prepare() ? backup.run(app) : 1;
+        },
+        false);
     std::filesystem::remove(path);
-    const Parts parts = partsOf24Ports();
-    if (accesses != parts.total() - parts.sense) state.SkipWithError("--backup made other register accesses than its parts");
-    state.counters["register_accesses"] = static_cast<double>(accesses);
-    state.counters["probe"] = static_cast<double>(parts.probe);
-    state.counters["vlan_store"] = static_cast<double>(parts.vlanStore);
-    state.counters["release_pulse"] = static_cast<double>(parts.release);
-    state.counters["waited_ms"] = static_cast<double>(waitedMs);
 }
 BENCHMARK(BM_Backup24Ports)->Unit(benchmark::kMillisecond);
 
