@@ -39,7 +39,7 @@ void ImageRestore::restore(std::vector<ChipRestore>& chips) {
         ChipRestore& restore = chips[chip];
         if (restore.changes.empty()) continue;
         link_.port.selectBus(static_cast<uint8_t>(chip));
-        Bank& bank = link_.bank(static_cast<int>(chip));
+        Bank& bank = link_.bank(static_cast<uint8_t>(chip));
         for (const ByteChange& change : restore.changes) {
             if (change.at == layout::Checksum) continue;  // renewed from the chip below
             bank[change.at.offset] = change.to;
@@ -52,7 +52,7 @@ void ImageRestore::restore(std::vector<ChipRestore>& chips) {
     for (size_t chip = 0; chip < chips.size(); ++chip) {
         if (!touchesChecksum(chips[chip].changes)) continue;
         const uint8_t checksum = writeBack_.checksumOnChip(static_cast<uint8_t>(chip));
-        uint8_t& held = link_.bank(static_cast<int>(chip))[layout::Checksum.offset];
+        uint8_t& held = link_.bank(static_cast<uint8_t>(chip))[layout::Checksum.offset];
         if (checksum == held) continue;
         held = checksum;
         bus.eepromWriteByte(layout::Checksum, checksum);

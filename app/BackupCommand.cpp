@@ -51,7 +51,8 @@ int BackupCommand::run(Morvale& app) {
     const bool written = replaceFile(path_, formatBackup(backup), problem, mode) == 0;
     app.link.port.pulseSwitchReset();
     if (!written) {
-        errors_ << "morvale: " << problem << (problem.ends_with("already exists") ? "; --force replaces it" : "") << '\n';
+        errors_ << "morvale: " << problem << (problem.ends_with("already exists") ? "; --force replaces it" : "")
+                << '\n';
         return 1;
     }
     const auto vlans = std::count_if(backup.vlans.begin(), backup.vlans.end(), [](PortMask v) { return v != 0; });

@@ -38,8 +38,6 @@ private:
     uint32_t state_ = ~uint32_t{0};
 };
 
-std::string hexByte(uint8_t byte) { return {Hex[byte >> 4], Hex[byte & 15]}; }
-
 std::string hexWord(uint32_t word) {
     std::string out;
     for (int shift = 28; shift >= 0; shift -= 4) out += Hex[(word >> shift) & 15];
@@ -48,7 +46,9 @@ std::string hexWord(uint32_t word) {
 
 std::string rowLabel(int row) { return {Hex[row], '0'}; }
 
-std::string vlanPlaceWord(layout::VlanStorePlace place) { return place == layout::VlanStorePlace::VlanEeprom ? "eeprom" : "file"; }
+std::string vlanPlaceWord(layout::VlanStorePlace place) {
+    return place == layout::VlanStorePlace::VlanEeprom ? "eeprom" : "file";
+}
 
 // A piece of the file quoted for a message: one line of printable
 // characters, cut to 40.
@@ -128,8 +128,8 @@ public:
 
     std::optional<SwitchBackup> parse(BackupProblem& problem) {
         SwitchBackup backup;
-        const bool whole = header() && model(backup) && versions(backup) && buses(backup) && vlans(backup) &&
-                           checksum() && end();
+        const bool whole =
+            header() && model(backup) && versions(backup) && buses(backup) && vlans(backup) && checksum() && end();
         if (!whole) {
             problem = problem_;
             return std::nullopt;
@@ -154,8 +154,10 @@ private:
         if (line.empty()) return fail(missing + ": found an empty line");
         for (size_t start = 0;;) {
             const size_t space = line.find(' ', start);
-            words_.push_back(line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
-            if (words_.back().empty()) return fail("unexpected space in " + quoted(line) + ": one between words, none at the ends");
+            words_.push_back(
+                line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+            if (words_.back().empty())
+                return fail("unexpected space in " + quoted(line) + ": one between words, none at the ends");
             if (space == std::string_view::npos) return true;
             start = space + 1;
         }
@@ -167,8 +169,8 @@ private:
         if (!words("missing '" + name + "' line")) return false;
         if (words_[0] != key) return fail("expected '" + name + "', found " + quoted(line_));
         if (words_.size() - 1 != values)
-            return fail(name + ": expected " + std::to_string(values) + (values == 1 ? " value" : " values") + ", found " +
-                        std::to_string(words_.size() - 1));
+            return fail(name + ": expected " + std::to_string(values) + (values == 1 ? " value" : " values") +
+                        ", found " + std::to_string(words_.size() - 1));
         return true;
     }
 
@@ -192,8 +194,8 @@ private:
         const std::string chips = std::to_string(backup.lastChip + 1);
         if (!keyed("chips", 1)) return false;
         if (words_[1] != chips)
-            return fail("chips " + quoted(words_[1]) + " does not fit model code " + std::to_string(*code) + ", which has " +
-                        chips + (backup.lastChip == 0 ? " chip" : " chips"));
+            return fail("chips " + quoted(words_[1]) + " does not fit model code " + std::to_string(*code) +
+                        ", which has " + chips + (backup.lastChip == 0 ? " chip" : " chips"));
         return true;
     }
 
@@ -202,7 +204,9 @@ private:
         versionsLine_ = lines_.number();
         for (size_t c = 0; c < versions_.size() && c <= backup.lastChip; ++c) {
             const std::optional<uint8_t> version = parseHexByte(words_[c + 1]);
-            if (!version) return fail("bad version " + quoted(words_[c + 1]) + " of chip " + std::to_string(c) + " (two lowercase hex digits)");
+            if (!version)
+                return fail("bad version " + quoted(words_[c + 1]) + " of chip " + std::to_string(c) +
+                            " (two lowercase hex digits)");
             versions_[c] = *version;
         }
         return true;
@@ -225,13 +229,17 @@ private:
         const std::string_view label = words_[0];
         if (label != rowLabel(row) + ":") {
             const bool aRow = label.size() == 3 && label[2] == ':';
-            return fail(aRow ? "expected " + which + ", found " + quoted(label) : "missing " + which + ", found " + quoted(line_));
+            return fail(aRow ? "expected " + which + ", found " + quoted(label)
+                             : "missing " + which + ", found " + quoted(line_));
         }
         if (words_.size() - 1 != RowBytes)
-            return fail(which + " has " + std::to_string(words_.size() - 1) + " bytes, expected " + std::to_string(RowBytes));
+            return fail(which + " has " + std::to_string(words_.size() - 1) + " bytes, expected " +
+                        std::to_string(RowBytes));
         for (int k = 0; k < RowBytes; ++k) {
             const std::optional<uint8_t> byte = parseHexByte(words_[static_cast<size_t>(k) + 1]);
-            if (!byte) return fail("bad byte " + quoted(words_[static_cast<size_t>(k) + 1]) + " in " + which + " (two lowercase hex digits)");
+            if (!byte)
+                return fail("bad byte " + quoted(words_[static_cast<size_t>(k) + 1]) + " in " + which +
+                            " (two lowercase hex digits)");
             bank[static_cast<size_t>(row * RowBytes + k)] = *byte;
         }
         const uint8_t version = bank[layout::Version.offset];
@@ -251,7 +259,8 @@ private:
         else
             return fail("bad VLAN store " + quoted(words_[1]) + " (eeprom or file)");
 
-        const unsigned most = backup.vlanPlace == layout::VlanStorePlace::VlanEeprom ? layout::VlanEepromEntries : MostVlanEntries;
+        const unsigned most =
+            backup.vlanPlace == layout::VlanStorePlace::VlanEeprom ? layout::VlanEepromEntries : MostVlanEntries;
         if (!keyed("vlans", 1)) return false;
         const std::optional<unsigned> count = parseCount(words_[1], most);
         if (!count)
@@ -269,7 +278,8 @@ private:
             PortMask entry = 0;
             for (size_t i = 0; i < ports.size(); ++i) {
                 if (ports[i] != '0' && ports[i] != '1')
-                    return fail("bad character " + quoted(ports.substr(i, 1)) + " in vlan " + number + " (0 or 1 for each port)");
+                    return fail("bad character " + quoted(ports.substr(i, 1)) + " in vlan " + number +
+                                " (0 or 1 for each port)");
                 if (ports[i] == '1') entry |= PortMask{1} << i;
             }
             backup.vlans.push_back(entry);
@@ -280,8 +290,8 @@ private:
     bool checksum() {
         if (!words("missing checksum line")) return false;
         const uint32_t contents = lines_.crcBefore();
-        const bool shaped = words_.size() == 3 && words_[0] == "checksum" && words_[1] == "crc32" && words_[2].size() == 8 &&
-                            words_[2].find_first_not_of(Hex) == std::string_view::npos;
+        const bool shaped = words_.size() == 3 && words_[0] == "checksum" && words_[1] == "crc32" &&
+                            words_[2].size() == 8 && words_[2].find_first_not_of(Hex) == std::string_view::npos;
         if (!shaped) return fail("expected 'checksum crc32' and 8 lowercase hex digits, found " + quoted(line_));
         if (words_[2] != hexWord(contents))
             return fail("checksum crc32 " + std::string(words_[2]) + " does not match the contents above it (crc32 " +
@@ -305,6 +315,8 @@ private:
 
 }  // namespace
 
+std::string hexByte(uint8_t byte) { return {Hex[byte >> 4], Hex[byte & 15]}; }
+
 uint32_t crc32(std::string_view bytes) {
     Crc32 crc;
     crc.add(bytes);
@@ -318,19 +330,22 @@ std::string formatBackup(const SwitchBackup& backup) {
     line("model-code " + std::to_string(backup.modelCode));
     line("chips " + std::to_string(backup.lastChip + 1));
     std::string versions = "versions";
-    for (size_t chip = 0; chip <= backup.lastChip; ++chip) versions += " " + hexByte(backup.banks[chip][layout::Version.offset]);
+    for (size_t chip = 0; chip <= backup.lastChip; ++chip)
+        versions += " " + hexByte(backup.banks[chip][layout::Version.offset]);
     line(versions);
     for (size_t chip = 0; chip <= backup.lastChip; ++chip) {
         line("bus " + std::to_string(chip));
         for (int row = 0; row < Rows; ++row) {
             std::string text = rowLabel(row) + ":";
-            for (int k = 0; k < RowBytes; ++k) text += " " + hexByte(backup.banks[chip][static_cast<size_t>(row * RowBytes + k)]);
+            for (int k = 0; k < RowBytes; ++k)
+                text += " " + hexByte(backup.banks[chip][static_cast<size_t>(row * RowBytes + k)]);
             line(text);
         }
     }
     line("vlan-store " + vlanPlaceWord(backup.vlanPlace));
     line("vlans " + std::to_string(backup.vlans.size()));
-    for (size_t v = 0; v < backup.vlans.size(); ++v) line("vlan " + std::to_string(v + 1) + ": " + vlanPorts(backup.vlans[v]));
+    for (size_t v = 0; v < backup.vlans.size(); ++v)
+        line("vlan " + std::to_string(v + 1) + ": " + vlanPorts(backup.vlans[v]));
     line("checksum crc32 " + hexWord(crc32(out)));
     return out;
 }

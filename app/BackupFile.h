@@ -61,6 +61,10 @@ struct BackupProblem {
 // checksum line).
 std::optional<SwitchBackup> parseBackup(std::string_view text, BackupProblem& problem);
 
+// A byte as the backup and the commands' messages write it: two lowercase
+// hex digits.
+std::string hexByte(uint8_t byte);
+
 // The CRC-32 of zip and Ethernet (reflected polynomial 0xEDB88320).
 uint32_t crc32(std::string_view bytes);
 

@@ -1,7 +1,5 @@
 #include "app/Command.h"
 
-#include <cstdio>
-
 #include <functional>
 
 #include "app/BackupCommand.h"
@@ -40,7 +38,8 @@ std::unique_ptr<Command> commandFor(const CommandLine& options, std::ostream& ou
         return std::make_unique<BackupCommand>(*options.backupFile, options.force, options.requestedBase,
                                                options.simulateFile, out, errors);
     if (options.restoreFile)
-        return std::make_unique<RestoreCommand>(*options.restoreFile, options.dryRun, options.requestedBase, out, errors);
+        return std::make_unique<RestoreCommand>(*options.restoreFile, options.dryRun, options.requestedBase, out,
+                                                errors);
     return nullptr;
 }
 
@@ -53,16 +52,15 @@ bool reachSwitch(Morvale& app, uint16_t requestedBase, std::ostream& errors) {
     if (app.probeLink(requestedBase)) return true;
     // The probe says nothing of a format it does not know; a command must.
     if (app.probe.failure() == SwitchProbe::Failure::UnknownFormat) {
-        char version[3];
-        std::snprintf(version, sizeof version, "%02x", app.probe.version());
-        errors << "morvale: the switch's EEPROM has a format this program does not know (version byte " << version
-               << ")\n";
+        errors << "morvale: the switch's EEPROM has a format this program does not know (version byte "
+               << hexByte(app.probe.version()) << ")\n";
     }
     return false;
 }
 
 std::string chipName(int chip) {
-    return "chip " + std::to_string(chip) + " (ports " + std::to_string(8 * chip + 1) + "-" + std::to_string(8 * chip + 8) + ")";
+    return "chip " + std::to_string(chip) + " (ports " + std::to_string(8 * chip + 1) + "-" +
+           std::to_string(8 * chip + 8) + ")";
 }
 
 std::string modelName(uint8_t modelCode, int lastChip) {

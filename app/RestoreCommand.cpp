@@ -1,7 +1,6 @@
 #include "app/RestoreCommand.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/Files.h"
 #include "platform/Termination.h"
@@ -10,15 +9,13 @@ namespace morvale {
 
 namespace {
 
-std::string hexByte(unsigned byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02x", byte & 0xFF);
-    return text;
+std::string count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
-std::string entryText(const std::vector<PortMask>& list, size_t v) { return v < list.size() ? vlanPorts(list[v]) : "none"; }
+std::string entryText(const std::vector<PortMask>& list, size_t v) {
+    return v < list.size() ? vlanPorts(list[v]) : "none";
+}
 
 // "a", "a and b", "a, b and c"
 std::string listed(const std::vector<std::string>& names) {
@@ -29,7 +26,8 @@ std::string listed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::optional<std::vector<PortMask>> vlansFor(layout::VlanStorePlace place, const std::vector<PortMask>& saved, int ports) {
+std::optional<std::vector<PortMask>> vlansFor(layout::VlanStorePlace place, const std::vector<PortMask>& saved,
+                                              int ports) {
     const bool fitsAsTheyAre =
         saved.size() <= layout::VlanEepromEntries && std::find(saved.begin(), saved.end(), 0u) == saved.end();
     if (place == layout::VlanStorePlace::VlanFile || fitsAsTheyAre) return saved;
@@ -83,8 +81,8 @@ int RestoreCommand::run(Morvale& app) {
 
     ImageRestore restore(app.link, app.writeBack);
     std::vector<ChipRestore> chips = restore.plan(backup_.banks);
-    const bool anything =
-        vlans.changes() || std::any_of(chips.begin(), chips.end(), [](const ChipRestore& c) { return !c.changes.empty(); });
+    const bool anything = vlans.changes() || std::any_of(chips.begin(), chips.end(),
+                                                         [](const ChipRestore& c) { return !c.changes.empty(); });
 
     if (!anything || dryRun_) {
         port.pulseSwitchReset();
@@ -112,8 +110,8 @@ void RestoreCommand::showKeptVersions(const Morvale& app) const {
         const uint8_t kept = app.link.images.ConfigImage[chip][layout::Version.offset];
         const uint8_t saved = backup_.banks[chip][layout::Version.offset];
         if (kept != saved)
-            out_ << chipName(static_cast<int>(chip)) << ": keeps its version byte " << hexByte(kept) << " (the backup's is " << hexByte(saved)
-                 << ")\n";
+            out_ << chipName(static_cast<int>(chip)) << ": keeps its version byte " << hexByte(kept)
+                 << " (the backup's is " << hexByte(saved) << ")\n";
     }
 }
 
@@ -134,8 +132,8 @@ void RestoreCommand::showChanges(const std::vector<ChipRestore>& chips, const Vl
         out_ << vlanPlaceName(vlans.place) << ": nothing would change\n";
         return;
     }
-    out_ << vlanPlaceName(vlans.place) << ": " << count(vlans.wanted.size(), "entry", "entries") << " would be stored (it holds "
-         << vlans.now.size() << ")\n";
+    out_ << vlanPlaceName(vlans.place) << ": " << count(vlans.wanted.size(), "entry", "entries")
+         << " would be stored (it holds " << vlans.now.size() << ")\n";
     for (size_t v = 0; v < std::max(vlans.now.size(), vlans.wanted.size()); ++v)
         if (entryText(vlans.now, v) != entryText(vlans.wanted, v))
             out_ << "vlan " << v + 1 << ": " << entryText(vlans.now, v) << " -> " << entryText(vlans.wanted, v) << '\n';
@@ -152,9 +150,10 @@ bool RestoreCommand::showOutcome(const std::vector<ChipRestore>& chips, const Vl
         } else if (c.verified) {
             out_ << count(static_cast<size_t>(c.written), "byte", "bytes") << " written, verified\n";
         } else {
-            out_ << count(static_cast<size_t>(c.written), "byte", "bytes") << " written, NOT verified: "
-                 << count(static_cast<size_t>(c.differing), "byte reads", "bytes read") << " back otherwise, the first at "
-                 << hexByte(c.firstDiffering ? c.firstDiffering->offset : 0) << '\n';
+            out_ << count(static_cast<size_t>(c.written), "byte", "bytes")
+                 << " written, NOT verified: " << count(static_cast<size_t>(c.differing), "byte reads", "bytes read")
+                 << " back otherwise, the first at " << hexByte(c.firstDiffering ? c.firstDiffering->offset : 0)
+                 << '\n';
             failed.push_back(name);
         }
     }
@@ -162,12 +161,14 @@ bool RestoreCommand::showOutcome(const std::vector<ChipRestore>& chips, const Vl
     if (!vlans.changes()) {
         out_ << "nothing to write\n";
     } else {
-        out_ << count(vlans.wanted.size(), "entry", "entries") << " stored, " << (vlans.verified ? "verified\n" : "NOT verified\n");
+        out_ << count(vlans.wanted.size(), "entry", "entries") << " stored, "
+             << (vlans.verified ? "verified\n" : "NOT verified\n");
         if (!vlans.verified) failed.push_back("the " + vlanPlaceName(vlans.place));
     }
     if (failed.empty()) return true;
     errors_ << "morvale: restore from " << path_ << " incomplete: " << listed(failed)
-            << (failed.size() == 1 ? " does" : " do") << " not read back as restored (write-protected or failing EEPROM?)\n";
+            << (failed.size() == 1 ? " does" : " do")
+            << " not read back as restored (write-protected or failing EEPROM?)\n";
     return false;
 }
 
@@ -175,8 +176,9 @@ bool RestoreCommand::storeVlans(VlanStore& store, VlanRestore& vlans) {
     VlanRows rows{};
     for (size_t v = 0; v < vlans.wanted.size(); ++v)
         for (size_t i = 0; i < rows[v].size(); ++i) rows[v][i] = (vlans.wanted[v] >> i) & 1u;
-    const bool stored = vlans.wanted.empty() ? store.writeVlanStore(nullptr, -1)
-                                             : store.rewriteVlanStore(rows, static_cast<int8_t>(vlans.wanted.size() - 1));
+    const bool stored = vlans.wanted.empty()
+                            ? store.writeVlanStore(nullptr, -1)
+                            : store.rewriteVlanStore(rows, static_cast<int8_t>(vlans.wanted.size() - 1));
     layout::VlanStoreEntries entries{};
     const layout::VlanStorePlace place = store.readVlanStore(entries);
     return stored && place == vlans.place && storedVlans(entries) == vlans.wanted;

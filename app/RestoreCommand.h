@@ -16,7 +16,8 @@ namespace morvale {
 // 16, so otherwise it takes the VLANs a load of the table counts (the
 // non-empty entries among the first `ports`), packed. nullopt when even
 // those are more than 16.
-std::optional<std::vector<PortMask>> vlansFor(layout::VlanStorePlace place, const std::vector<PortMask>& saved, int ports);
+std::optional<std::vector<PortMask>> vlansFor(layout::VlanStorePlace place, const std::vector<PortMask>& saved,
+                                              int ports);
 
 // --restore=FILE [--dry-run]: reads a backup, refuses one that is damaged
 // or comes from another model, and writes every configuration byte that

@@ -26,7 +26,8 @@ void check(std::string_view text) {
     if (!reread || *reread != *backup) __builtin_trap();
     for (int ports : {8, 16, 24})
         if (const auto vlans = vlansFor(backup->vlanPlace, backup->vlans, ports))
-            if (vlans->size() > (backup->vlanPlace == layout::VlanStorePlace::VlanEeprom ? 16u : MostVlanEntries)) __builtin_trap();
+            if (vlans->size() > (backup->vlanPlace == layout::VlanStorePlace::VlanEeprom ? 16u : MostVlanEntries))
+                __builtin_trap();
 }
 
 // The text up to its last line, sealed with the checksum line of that.

@@ -125,7 +125,8 @@ TEST(BackupFile, DamageIsRefusedWithItsLine) {
     };
     const std::string seal = linesOf(formatBackup(sixteenPortBackup())).back();
     const Case cases[] = {
-        {"empty file", [](Lines& l) { l.clear(); }, 1, "not a morvale backup: no 'morvale-backup 1' line (end of file)"},
+        {"empty file", [](Lines& l) { l.clear(); }, 1,
+         "not a morvale backup: no 'morvale-backup 1' line (end of file)"},
         {"another kind of file", [](Lines& l) { l[0] = "model-code 2"; }, 1,
          "not a morvale backup: the first line is 'model-code 2', not 'morvale-backup 1'"},
         {"a later format version", [](Lines& l) { l[0] = "morvale-backup 2"; }, 1,
@@ -139,18 +140,22 @@ TEST(BackupFile, DamageIsRefusedWithItsLine) {
         {"a version that its row contradicts", [](Lines& l) { l[3] = "versions a1 a2"; }, 28,
          "byte 5d of bus 1 is a3, but line 4 gives chip 1's version as a2"},
         {"a row missing", [](Lines& l) { l.erase(l.begin() + 12); }, 13, "expected row 70 of bus 0, found '80:'"},
-        {"the last row missing", [](Lines& l) { l.erase(l.begin() + 20); }, 21, "missing row f0 of bus 0, found 'bus 1'"},
-        {"a row cut short", [](Lines& l) { l[8].resize(l[8].size() - 3); }, 9, "row 30 of bus 0 has 15 bytes, expected 16"},
+        {"the last row missing", [](Lines& l) { l.erase(l.begin() + 20); }, 21,
+         "missing row f0 of bus 0, found 'bus 1'"},
+        {"a row cut short", [](Lines& l) { l[8].resize(l[8].size() - 3); }, 9,
+         "row 30 of bus 0 has 15 bytes, expected 16"},
         {"a byte in capitals", [](Lines& l) { l[5].replace(4, 2, "FF"); }, 6,
          "bad byte 'FF' in row 00 of bus 0 (two lowercase hex digits)"},
         {"a NUL in a byte", [](Lines& l) { l[5][4] = '\0'; }, 6,
          "bad byte '\\x000' in row 00 of bus 0 (two lowercase hex digits)"},
         {"two spaces", [](Lines& l) { l[5].replace(3, 1, "  "); }, 6,
          "unexpected space in '00:  00 07 0e 15 1c 23 2a 31 38 3f 46 4d...': one between words, none at the ends"},
-        {"a blank line", [](Lines& l) { l.insert(l.begin() + 21, ""); }, 22, "missing 'bus 1' line: found an empty line"},
+        {"a blank line", [](Lines& l) { l.insert(l.begin() + 21, ""); }, 22,
+         "missing 'bus 1' line: found an empty line"},
         {"a bus section missing", [](Lines& l) { l.erase(l.begin() + 21, l.begin() + 38); }, 22,
          "expected 'bus 1', found 'vlan-store file'"},
-        {"another VLAN store", [](Lines& l) { l[38] = "vlan-store flash"; }, 39, "bad VLAN store 'flash' (eeprom or file)"},
+        {"another VLAN store", [](Lines& l) { l[38] = "vlan-store flash"; }, 39,
+         "bad VLAN store 'flash' (eeprom or file)"},
         {"more VLANs than the VLAN EEPROM holds", [](Lines& l) { l[38] = "vlan-store eeprom", l[39] = "vlans 17"; }, 40,
          "bad VLAN count '17' (0 to 16 for the VLAN EEPROM)"},
         {"the last VLAN missing", [](Lines& l) { l.erase(l.begin() + 42); }, 43,
@@ -177,7 +182,8 @@ TEST(BackupFile, DamageIsRefusedWithItsLine) {
         EXPECT_FALSE(parseBackup(textOf(lines), problem));
         EXPECT_EQ(problem.line, c.line);
         if (c.problem.empty()) {
-            EXPECT_NE(problem.problem.find("does not match the contents above it"), std::string::npos) << problem.problem;
+            EXPECT_NE(problem.problem.find("does not match the contents above it"), std::string::npos)
+                << problem.problem;
             EXPECT_NE(problem.problem.find("the file was changed or damaged"), std::string::npos) << problem.problem;
         } else {
             EXPECT_EQ(problem.problem, c.problem);

@@ -81,7 +81,8 @@ std::vector<std::string> lines(const std::string& text) {
 // pattern and the scratch byte put back, twice on a switch found by
 // detection, and the VLAN EEPROM's presence test with its byte put back.
 void expectOnlyTestWrites(const CommandRig& r, uint8_t scratch, std::optional<uint8_t> presenceByte) {
-    const std::vector<BusOp> cableTest = {{true, 0xF8, 0x55}, {true, 0xF8, scratch}, {true, 0xF8, 0x55}, {true, 0xF8, scratch}};
+    const std::vector<BusOp> cableTest = {
+        {true, 0xF8, 0x55}, {true, 0xF8, scratch}, {true, 0xF8, 0x55}, {true, 0xF8, scratch}};
     EXPECT_EQ(r.writes(0), cableTest);
     EXPECT_TRUE(r.writes(1).empty());
     EXPECT_TRUE(r.writes(2).empty());
@@ -123,9 +124,11 @@ TEST(BackupRestore, FactoryResetUndoneByteForByte) {
             ASSERT_EQ(said.size(), static_cast<size_t>(ports / 8 + 1)) << restored.out.str();
             for (const std::string& line : std::vector(said.begin(), said.end() - 1))
                 EXPECT_TRUE(line.ends_with(" bytes written, verified")) << line;
-            EXPECT_EQ(said.back(), (vlanEeprom ? "VLAN EEPROM" : "VLAN file morvale.dos") + std::string(": 2 entries stored, verified"));
+            EXPECT_EQ(said.back(), (vlanEeprom ? "VLAN EEPROM" : "VLAN file morvale.dos") +
+                                       std::string(": 2 entries stored, verified"));
 
-            CommandRig again(restored.sim.state(), {{"switch.bak", backup}, {VlanFileName, restored.file(VlanFileName)}});
+            CommandRig again(restored.sim.state(),
+                             {{"switch.bak", backup}, {VlanFileName, restored.file(VlanFileName)}});
             again.sim.setTracing(true);
             ASSERT_EQ(again.restore("switch.bak"), 0);
             EXPECT_EQ(again.out.str(), "nothing to write: the switch already holds the configuration in switch.bak\n");
@@ -194,7 +197,8 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
     for (size_t chip = 0; chip < 3; ++chip) EXPECT_EQ(file->banks[chip], *held.buses[chip]) << "chip " << chip;
     EXPECT_EQ(file->vlanPlace, layout::VlanStorePlace::VlanEeprom);
     EXPECT_EQ(file->vlans, (std::vector<PortMask>{0x00000003, 0x00000FFC}));
-    EXPECT_EQ(backedUp.out.str(), "switch.bak: backup of a 24-port switch (model code 3, 3 chips) and its VLAN EEPROM (2 VLANs)\n");
+    EXPECT_EQ(backedUp.out.str(),
+              "switch.bak: backup of a 24-port switch (model code 3, 3 chips) and its VLAN EEPROM (2 VLANs)\n");
 }
 
 // An existing file is kept unless --force; the check comes before the switch.
@@ -295,10 +299,11 @@ TEST(BackupRestore, AnotherModelIsRefusedBeforeAnyWrite) {
         EXPECT_EQ(r.writes(0).size(), 4u) << "the cable test's writes only";
         EXPECT_TRUE(r.writes(3).empty());
         EXPECT_EQ(r.out.str(), "");
-        EXPECT_EQ(r.errors.str(), "morvale: switch.bak: the backup of a 24-port switch (model code 3, 3 chips) does not fit this " +
-                                      std::string(ports == 8 ? "8-port switch (model code 0, 1 chip)"
-                                                             : "16-port switch (model code 2, 2 chips)") +
-                                      "; nothing written\n");
+        EXPECT_EQ(r.errors.str(),
+                  "morvale: switch.bak: the backup of a 24-port switch (model code 3, 3 chips) does not fit this " +
+                      std::string(ports == 8 ? "8-port switch (model code 0, 1 chip)"
+                                             : "16-port switch (model code 2, 2 chips)") +
+                      "; nothing written\n");
         EXPECT_EQ(r.sim.state().resetLine, 1);
     }
 }
@@ -347,12 +352,17 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
     const Case cases[] = {
         {"the file takes any list", layout::VlanStorePlace::VlanFile, {0, 5, 0, 9}, 8, List{0, 5, 0, 9}},
         {"the file takes 32", layout::VlanStorePlace::VlanFile, List(32, 1), 24, List(32, 1)},
-        {"the EEPROM takes a list it can hold as it is", layout::VlanStorePlace::VlanEeprom, List(16, 7), 8, List(16, 7)},
+        {"the EEPROM takes a list it can hold as it is", layout::VlanStorePlace::VlanEeprom, List(16, 7), 8,
+         List(16, 7)},
         {"an empty entry: the VLANs a load counts", layout::VlanStorePlace::VlanEeprom, {5, 0, 9}, 8, List{5, 9}},
-        {"an entry beyond the ports after an empty one is not counted", layout::VlanStorePlace::VlanEeprom, {0, 0, 0, 0, 0, 0, 0, 0, 4}, 8,
+        {"an entry beyond the ports after an empty one is not counted",
+         layout::VlanStorePlace::VlanEeprom,
+         {0, 0, 0, 0, 0, 0, 0, 0, 4},
+         8,
          List{}},
         {"seventeen do not fit", layout::VlanStorePlace::VlanEeprom, seventeen, 24, std::nullopt},
-        {"seventeen counted of twenty-four do not fit", layout::VlanStorePlace::VlanEeprom, blanksThenSeventeen, 24, std::nullopt},
+        {"seventeen counted of twenty-four do not fit", layout::VlanStorePlace::VlanEeprom, blanksThenSeventeen, 24,
+         std::nullopt},
         {"but sixteen of them do", layout::VlanStorePlace::VlanEeprom, blanksThenSeventeen, 23, List(16, 0x3)},
     };
     for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
@@ -379,7 +389,7 @@ TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
     const std::string backup = source.file("switch.bak");
     const auto [before, total] = restoreSpan(backup);
     constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction saved[4] {};
+    struct sigaction saved[4]{};
     for (size_t i = 0; i < 4; ++i) sigaction(Handled[i], nullptr, &saved[i]);
     TerminationSignals::install();
     for (int k = 1; k <= 5; ++k) {
