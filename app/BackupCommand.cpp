@@ -46,10 +46,12 @@ int BackupCommand::run(Morvale& app) {
     backup.vlanPlace = app.vlanStore.readVlanStore(entries);
     backup.vlans = storedVlans(entries);
 
+    // Everything is read: the switch runs again before the file system is
+    // asked for anything, so a slow or failing disk never keeps it held.
+    app.link.port.pulseSwitchReset();
     std::string problem;
     const ReplaceMode mode = force_ ? ReplaceMode::Replace : ReplaceMode::CreateOnly;
     const bool written = replaceFile(path_, formatBackup(backup), problem, mode) == 0;
-    app.link.port.pulseSwitchReset();
     if (!written) {
         errors_ << "morvale: " << problem << (problem.ends_with("already exists") ? "; --force replaces it" : "")
                 << '\n';

@@ -161,11 +161,13 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
         void write(uint16_t address, uint8_t value) override {
             log.push_back({true, address, value});
             paced.write(address, value);
+            backupExistedAtLastWrite = std::filesystem::exists("switch.bak");
         }
         VirtualClock clock;
         SimSwitch sim;
         PacedPort paced;
         std::vector<Access> log;
+        bool backupExistedAtLastWrite = false;
         MemoryConsole console;
         std::ostringstream out, errors;
     };
@@ -188,6 +190,7 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
     EXPECT_EQ(backedUp.log.size(), probed.log.size());
     EXPECT_TRUE(backedUp.log == probed.log) << "the same register accesses in the same order";
     EXPECT_EQ(backedUp.sim.state().protocolViolations, 0u);
+    EXPECT_FALSE(backedUp.backupExistedAtLastWrite) << "the switch is released before the file is written";
 
     BackupProblem problem;
     const std::optional<SwitchBackup> file = parseBackup(fileContents("switch.bak"), problem);
