@@ -22,7 +22,7 @@ TEST(Privileges, RefusedWhenRealAndEffectiveIdsDiffer) {
         {1000, 0, 1000, 0, refusal + "setuid and setgid bits)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ruid << "/" << c.euid << " " << c.rgid << "/" << c.egid);
+        SCOPED_TRACE(::testing::Message() << c.ruid << "/" << c.euid << " " << c.rgid << "/" << c.egid);
         EXPECT_EQ(privilegeProblem("morvale", c.ruid, c.euid, c.rgid, c.egid), c.problem);
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PtyHarness.h"
+#include "rig/PtyHarness.h"
 #include "platform/TerminalConsole.h"
 #include "platform/Termination.h"
 

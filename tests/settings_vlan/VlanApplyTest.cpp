@@ -3,7 +3,7 @@
 // the store rewrite with the reload.
 #include <optional>
 
-#include "VlanScreen.h"
+#include "rig/VlanScreen.h"
 
 namespace morvale::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The VLAN Mapping screen: stepping through the VLANs, keeping trunk groups
 // together when a cell is toggled, and moving the cursor through the grid.
-#include "VlanScreen.h"
+#include "rig/VlanScreen.h"
 
 namespace morvale::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "FakePpdev.h"
+#include "rig/FakePpdev.h"
 #include "access/VlanFile.h"
 #include "app/DetectCommand.h"
 #include "app/ShowCommand.h"

@@ -11,7 +11,7 @@
 
 #include "rig/SwitchSetup.h"
 #include "rig/TestDir.h"
-#include "platform/PtyHarness.h"
+#include "rig/PtyHarness.h"
 #include "app/CommandLine.h"
 #include "sim/SimState.h"
 
@@ -36,7 +36,9 @@ std::string slurp(const std::string& path) {
 // pseudo-terminal when `onTerminal` (else from /dev/null and to a file);
 // standard error always to a file.
 Outcome runMorvale(const std::string& arguments, bool onTerminal = false) {
-    const std::string command = std::string("'") + MORVALE_BINARY + "' " + arguments;
+    // Appended piece by piece: GCC 12 misreads "literal" + std::string at -O2 (-Warray-bounds).
+    std::string command = "'";
+    command.append(MORVALE_BINARY).append("' ").append(arguments);
     Outcome o;
     if (onTerminal) {
         PtyChild child({}, [&](PtyChild&) {
@@ -70,7 +72,8 @@ TEST(Program, ArgumentErrorsTouchNothing) {
         const char* arguments;
         std::string err;
     };
-    const std::string error = std::string(ArgumentError) + "\n" + UsageLine + "\n";
+    std::string error = ArgumentError;
+    error.append("\n").append(UsageLine).append("\n");
     const Case cases[] = {
         {"379", error},
         {"-h", error},

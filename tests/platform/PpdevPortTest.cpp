@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "FakePpdev.h"
+#include "rig/FakePpdev.h"
 #include "rig/SwitchSetup.h"
 #include "rig/TestDir.h"
 #include "access/SwitchProbe.h"

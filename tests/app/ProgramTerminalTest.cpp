@@ -16,7 +16,7 @@
 
 #include "rig/SwitchSetup.h"
 #include "rig/TestDir.h"
-#include "PtyHarness.h"
+#include "rig/PtyHarness.h"
 #include "sim/SimState.h"
 
 #ifdef MORVALE_BINARY

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "VlanScreen.h"
+#include "rig/VlanScreen.h"
 
 namespace morvale::testing {
 namespace {
