@@ -3,6 +3,11 @@
 #
 #   source "$(dirname "$0")/lib.sh" "$@"     # $1 = morvale, $2 = morvale-sim
 #
+# A script made of cases defines them as functions case_NAME and ends with
+# e2e_main, which runs the case named by the script's third argument (the
+# test suite runs each case as a test of its own), or every case in the
+# order the script defines them.
+#
 # Every script gets its own temporary directory ($WORK, also the program's
 # working directory) and its own tmux server; both go away at exit. Every
 # simulated switch a run works on (--simulate=FILE) must end with its
@@ -33,6 +38,7 @@ command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 2; 
 E2E_PY=$(python3 -c 'import sys; print(sys.executable)')
 
 E2E_NAME=$(basename "$0" .sh)
+E2E_CASE=${3:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
 E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
 E2E_SESSION=t
@@ -93,6 +99,26 @@ e2e_cleanup() {
     exit "$status"
 }
 trap e2e_cleanup EXIT
+
+# e2e_main: runs the case named by the third argument, or every case_NAME
+# function of the script in the order it defines them; ends the script.
+e2e_main() {
+    local cases=() c script=$E2E_NAME
+    mapfile -t cases < <(sed -n 's/^case_\([A-Za-z0-9_]*\)().*/\1/p' "$0")
+    if [ -n "$E2E_CASE" ]; then
+        declare -F "case_$E2E_CASE" >/dev/null || { echo "no case '$E2E_CASE' in $0" >&2; exit 2; }
+        cases=("$E2E_CASE")
+    fi
+    for c in "${cases[@]}"; do
+        E2E_NAME=$script.$c
+        step "case $c"
+        cd "$WORK" || fail "no working directory"
+        "case_$c"
+    done
+    E2E_NAME=$script
+    echo "PASS [$E2E_NAME${E2E_CASE:+.$E2E_CASE}] ($E2E_CHECKS checks)"
+    exit 0
+}
 
 # ---------------------------------------------------------------- waiting
 
