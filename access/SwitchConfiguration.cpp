@@ -57,7 +57,10 @@ std::string hex2(unsigned value) {
 
 std::string macText(const std::array<uint8_t, 6>& mac) {
     std::string text;
-    for (size_t i = 0; i < mac.size(); ++i) text += (i ? ":" : "") + hex2(mac[i]);
+    for (size_t i = 0; i < mac.size(); ++i) {
+        if (i) text += ':';
+        text += hex2(mac[i]);
+    }
     return text;
 }
 

@@ -331,14 +331,14 @@ std::string formatBackup(const SwitchBackup& backup) {
     line("chips " + std::to_string(backup.lastChip + 1));
     std::string versions = "versions";
     for (size_t chip = 0; chip <= backup.lastChip; ++chip)
-        versions += " " + hexByte(backup.banks[chip][layout::Version.offset]);
+        versions.append(" ").append(hexByte(backup.banks[chip][layout::Version.offset]));
     line(versions);
     for (size_t chip = 0; chip <= backup.lastChip; ++chip) {
         line("bus " + std::to_string(chip));
         for (int row = 0; row < Rows; ++row) {
             std::string text = rowLabel(row) + ":";
             for (int k = 0; k < RowBytes; ++k)
-                text += " " + hexByte(backup.banks[chip][static_cast<size_t>(row * RowBytes + k)]);
+                text.append(" ").append(hexByte(backup.banks[chip][static_cast<size_t>(row * RowBytes + k)]));
             line(text);
         }
     }
