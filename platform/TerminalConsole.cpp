@@ -71,6 +71,10 @@ bool localeIsUtf8() {
     return name == "utf8";
 }
 
+// The terminal type as a message names it; every message about TERM's
+// value takes it from here.
+std::string namedTerminalType(const char* term) { return std::string("\"") + term + "\""; }
+
 }  // namespace
 
 struct TerminalConsole::Impl {
@@ -266,6 +270,23 @@ bool TerminalConsole::usable(std::string& error) {
         error = "morvale: TERM is not set, so the terminal cannot be used";
         return false;
     }
+    // The type's description, read and put away again: curses reads it anew
+    // when it starts. Nothing is sent to the terminal.
+    TERMINAL* const previous = cur_term;
+    int found = 0;
+    if (setupterm(term, STDOUT_FILENO, &found) != OK) {
+        if (cur_term != previous) del_curterm(cur_term);
+        set_curterm(previous);
+        error = "morvale: cannot use terminal type " + namedTerminalType(term);
+        return false;
+    }
+    const bool positions = !capability("cup").empty();
+    del_curterm(cur_term);
+    set_curterm(previous);
+    if (!positions) {
+        error = "morvale: terminal type " + namedTerminalType(term) + " cannot position the cursor";
+        return false;
+    }
     return true;
 }
 
@@ -303,7 +324,7 @@ bool TerminalConsole::begin(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         giveSignalsBack();
-        error = std::string("morvale: cannot use terminal type \"") + term + "\"";
+        error = "morvale: cannot use terminal type " + namedTerminalType(term);
         return false;
     }
     set_term(screen);
@@ -311,7 +332,7 @@ bool TerminalConsole::begin(std::string& error) {
         endwin();
         delscreen(screen);
         giveSignalsBack();
-        error = std::string("morvale: terminal type \"") + term + "\" cannot position the cursor";
+        error = "morvale: terminal type " + namedTerminalType(term) + " cannot position the cursor";
         return false;
     }
     impl_->screen = screen;

@@ -255,6 +255,8 @@ TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
          "morvale: standard input and output must be a terminal"},
         {"unknown terminal type", -1, "morvale-no-such-terminal",
          "morvale: cannot use terminal type \"morvale-no-such-terminal\""},
+        {"a type that cannot position the cursor", -1, "dumb",
+         "morvale: terminal type \"dumb\" cannot position the cursor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,10 +266,14 @@ TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
                 int null = ::open("/dev/null", O_RDWR);
                 ::dup2(null, redirected);
             }
+            // The check made before the switch is touched refuses what begin refuses.
+            std::string checked;
+            if (TerminalConsole::usable(checked)) checked = "usable";
             TerminalConsole console;
             std::string error;
             bool started = console.begin(error);
             self.report(started ? "started" : error);
+            self.report(checked);
             console.end();  // harmless after a failed start
             console.end();
             return started ? 1 : 0;
@@ -275,9 +281,9 @@ TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
         ASSERT_TRUE(child.started());
         auto status = child.waitExit();
         ASSERT_TRUE(status);
-        EXPECT_EQ(child.reports(), c.error + "\n");
+        EXPECT_EQ(child.reports(), c.error + "\n" + c.error + "\n");
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-        EXPECT_EQ(child.output().find("\x1b["), std::string::npos) << "nothing was sent to the terminal";
+        EXPECT_EQ(child.output().find("\x1b"), std::string::npos) << "nothing was sent to the terminal";
     }
 }
 
