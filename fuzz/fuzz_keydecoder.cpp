@@ -4,7 +4,7 @@
 //
 // Every key that comes out is one the screen loop knows: printable ASCII,
 // Backspace, Tab, Enter, Esc, or the prefix byte 0 with the scan code of a
-// cursor, editing or function key. Nothing is lost or stuck: a byte typed
+// cursor or editing key. Nothing is lost or stuck: a byte typed
 // while nothing is pending is a key at once, a lone Esc followed by the
 // delay is Esc, and from any state the delay leaves the decoder idle, ready
 // to decode the next arrow key. (The decoder keeps a fixed-size parameter
@@ -30,7 +30,7 @@ bool knownScanCode(uint8_t scan) {
         case 15:                             // Shift-Tab
             return true;
         default:
-            return scan >= 59 && scan <= 68;  // F1 to F10
+            return false;  // the function keys (59 to 68) give no key at all
     }
 }
 

@@ -10,7 +10,7 @@ constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
 }
 namespace Scan {
 constexpr uint8_t Up = 72, Down = 80, Left = 75, Right = 77, Delete = 83, Home = 71, End = 79, PageUp = 73,
-                  PageDown = 81, Insert = 82, ShiftTab = 15, F1 = 59, F6 = 64;
+                  PageDown = 81, Insert = 82, ShiftTab = 15;
 }
 
 }  // namespace morvale
