@@ -52,6 +52,7 @@ PcKey KeyDecoder::ground(uint8_t byte) {
         case '\r': case '\n': return plain(Key::Enter);
         case '\t': return plain(Key::Tab);
         case Key::Backspace: case 127: return plain(Key::Backspace);  // Backspace, as either byte
+        case Key::Redraw: return plain(Key::Redraw);                   // Ctrl-L
         default: break;
     }
     if (byte >= 0x20 && byte <= 0x7E) return plain(byte);

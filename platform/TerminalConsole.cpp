@@ -22,6 +22,7 @@
 #include <term.h>
 
 #include "platform/Files.h"
+#include "platform/KeyCodes.h"
 #include "platform/KeyDecoder.h"
 #include "platform/Termination.h"
 
@@ -429,7 +430,13 @@ void TerminalConsole::cellChanged(int row, int col) {
 }
 
 void TerminalConsole::screenCleared() {
-    if (impl_->active && !impl_->tooSmall) werase(stdscr);
+    if (impl_->active && !impl_->tooSmall) {
+        werase(stdscr);
+        // The terminal itself is cleared at the next update, not only the
+        // cells curses believes changed: text written to the terminal from
+        // outside goes with the rest.
+        clearok(curscr, TRUE);
+    }
     impl_->markAll();
 }
 
@@ -518,7 +525,12 @@ bool TerminalConsole::keyAvailable() {
     }
     if (wake.hangup) throw ProgramExit{128 + SIGHUP, false};
 
+    bool redraw = false;
     auto take = [&](PcKey key) {
+        if (key.count == 1 && key.bytes[0] == Key::Redraw) {
+            redraw = true;
+            return;
+        }
         // Keys typed while the screen cannot be seen are dropped, not acted on blindly.
         if (t.tooSmall) return;
         for (int i = 0; i < key.count; ++i) keys_.push_back(key.bytes[i]);
@@ -533,6 +545,12 @@ bool TerminalConsole::keyAvailable() {
             t.escapeDeadline = Clock::now() + std::chrono::milliseconds(EscapeDelayMs);
     } else if (t.decoder.pending() && Clock::now() >= t.escapeDeadline) {
         take(t.decoder.expire());
+    }
+    if (redraw) {
+        // Whatever else is on the terminal (a message written to it from
+        // outside) goes; the screen, or the notice to enlarge it, comes back.
+        t.checkSize();
+        flush();
     }
     return !keys_.empty();
 }

@@ -40,4 +40,45 @@ case_function_keys_type_nothing() {
     done
 }
 
+# write_from_outside TEXT: TEXT written to the program's terminal by another
+# process, as wall(1) does, at row 12.
+write_from_outside() {
+    local tty
+    tty=$(tm display-message -p -t "$E2E_SESSION" '#{pane_tty}')
+    printf '\033[12;3H%s' "$1" >"$tty" || fail "cannot write to $tty"
+    wait_for "$1" 5
+}
+
+# Ctrl-L draws the whole screen again, and so does every full draw (a screen
+# opened or left): what another program wrote to the terminal goes.
+case_ctrl_l_and_full_draws_clear_outside_text() {
+    local term
+    for term in xterm-256color linux; do
+        step "TERM=$term"
+        sim_create "$WORK/wall-$term.sim" --ports=8
+        e2e_terminal "$term"
+        start_morvale --simulate="$WORK/wall-$term.sim"
+        wait_title 08 "Main Menu" 20
+        write_from_outside "Broadcast message from root"
+        send C-l
+        wait_gone "Broadcast message from root" 5
+        assert_title 08 "Main Menu"
+        assert_highlighted "System Configuration" 5 25
+        pass "Ctrl-L: the Main Menu alone, the selection kept"
+        write_from_outside "The system is going down"
+        send Enter
+        wait_title 08 "System Configuration Menu"
+        wait_gone "The system is going down" 5
+        pass "opening a screen clears the terminal"
+        write_from_outside "Broadcast message again"
+        escape
+        wait_title 08 "Main Menu"
+        wait_gone "Broadcast message again" 5
+        assert_highlighted "System Configuration" 5 25
+        pass "leaving a screen clears the terminal"
+        escape
+        expect_eq "$(wait_exit 10)" 0 "exit status (TERM=$term)"
+    done
+}
+
 e2e_main

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rig/PtyHarness.h"
+#include "platform/Files.h"
 #include "platform/TerminalConsole.h"
 #include "platform/Termination.h"
 
@@ -136,6 +137,7 @@ const std::vector<KeyCase> KeyCases = {
     {"Ctrl-S is an ignored key, not flow control", "\x13", {}},
     {"Ctrl-Q likewise", "\x11", {}},
     {"Ctrl-A", "\x01", {}},
+    {"Ctrl-L redraws the terminal and reaches no screen", "\x0c", {}},
     {"NUL would pose as a prefix byte", std::string(1, '\0'), {}},
     {"a non-ASCII character is dropped, not split into bytes", "\xc3\xa9", {}},
     {"Up", "\x1b[A", {0, 72}},
@@ -385,6 +387,62 @@ TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess
         ASSERT_TRUE(child.modes(now));
         EXPECT_TRUE(now.c_lflag & ECHO) << "echo back on";
         EXPECT_TRUE(now.c_lflag & ICANON) << "line input back on";
+    }
+}
+
+// Text written to the terminal from outside (a wall message) goes when the
+// user asks for the screen again (Ctrl-L) and when the program clears its
+// screen for a full draw: the terminal itself is cleared, and the screen
+// drawn again from the buffer.
+TEST_F(TerminalConsoleTest, CtrlLAndAFullDrawClearTheTerminalOfOutsideText) {
+    struct Case {
+        const char* name;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl-L", "\x0c"},
+        {"a full draw", "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child({}, [](PtyChild& self) {
+            TerminalConsole console;
+            std::string error;
+            if (!console.begin(error)) return 2;
+            console.setCursorShape(CursorHidden);
+            console.setTextPosition(3, 10);
+            console.writeText("MENU");
+            while (true) {
+                self.report("waiting");
+                const uint8_t key = console.readKey();
+                if (key == 'q') break;
+                if (key == 'w') writeAll(STDOUT_FILENO, "\x1b[12;5HOUTSIDE");
+                if (key == 'c') {
+                    console.clearScreen();
+                    console.setTextPosition(3, 10);
+                    console.writeText("MENU");
+                }
+            }
+            console.end();
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForOutput("MENU"));
+        child.send("w");
+        ASSERT_TRUE(child.waitForOutput("OUTSIDE"));
+        ASSERT_TRUE(child.waitForReportCount(2));
+        child.mark();
+        child.send(c.typed);
+        ASSERT_TRUE(child.waitForOutput("MENU")) << child.sinceMark();
+        const std::string redraw = child.sinceMark();
+        EXPECT_NE(redraw.find("\x1b[H\x1b[2J"), std::string::npos) << "the terminal is cleared: " << redraw;
+        EXPECT_LT(redraw.find("\x1b[2J"), redraw.find("MENU")) << redraw;
+        child.send("q");
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(child.reports(), "waiting\nwaiting\n" + std::string(c.typed == "c" ? "waiting\n" : ""))
+            << "Ctrl-L is no key of the program";
     }
 }
 
