@@ -125,9 +125,10 @@ int runProgram(const std::vector<std::string>& args) {
         std::cerr << problem << '\n';
         return 1;
     }
-    std::optional<CommandLine> options = parseCommandLine(args);
+    std::string reason;
+    std::optional<CommandLine> options = parseCommandLine(args, &reason);
     if (!options) {
-        std::cerr << ArgumentError << '\n' << UsageLine << '\n';
+        std::cerr << ArgumentError << '\n' << reason << '\n' << UsageLine << '\n';
         return 1;
     }
     if (options->help) {

@@ -70,25 +70,26 @@ size_t filesIn(const std::filesystem::path& dir) {
 TEST(Program, ArgumentErrorsTouchNothing) {
     struct Case {
         const char* arguments;
-        std::string err;
+        std::string reason;
     };
-    std::string error = ArgumentError;
-    error.append("\n").append(UsageLine).append("\n");
     const Case cases[] = {
-        {"379", error},
-        {"-h", error},
-        {"--simulate=x.sim 379", error},
-        {"3F8 --simulate=x.sim", error},
-        {"--simulate=x.sim --device=/dev/null", error},
-        {"--bogus --simulate=x.sim", error},
-        {"--simulate=x.sim 378 a.dat b", error},
+        {"379", "base '379' is not 278, 2BC, 378 or 3BC"},
+        {"-h", "base '-h' is not 278, 2BC, 378 or 3BC"},
+        {"--simulate=x.sim 379", "base '379' is not 278, 2BC, 378 or 3BC"},
+        {"3F8 --simulate=x.sim", "base '3F8' is not 278, 2BC, 378 or 3BC"},
+        {"--simulate=x.sim --device=/dev/null", "--simulate and --device exclude each other"},
+        {"--bogus --simulate=x.sim", "unknown option '--bogus'"},
+        {"--simulate=x.sim 378 a.dat b", "at most a base and a defaults file; 'b' is one argument too many"},
+        {"--json --simulate=x.sim", "--json needs --show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         TempDir dir;
         const Outcome o = runMorvale(c.arguments);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, c.err);
+        std::string error = ArgumentError;
+        error.append("\n").append(c.reason).append("\n").append(UsageLine).append("\n");
+        EXPECT_EQ(o.err, error);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(filesIn(dir.path()), 0u) << "no state file is created";
     }
