@@ -219,6 +219,31 @@ TEST(BackupRestore, AnExistingBackupIsReplacedOnlyWithForce) {
     EXPECT_EQ(namesIn(r.dir.path()), (std::vector<std::string>{"switch.bak"})) << "no temporary file is left";
 }
 
+// A path --force could not mend is named for what it is, with or without
+// --force, before the switch is touched.
+TEST(BackupRestore, APlaceThatTakesNoBackupIsNamedAtOnce) {
+    struct Case {
+        const char* path;
+        bool force;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"folder", false, "morvale: folder: is a directory, not a regular file\n"},
+        {"folder", true, "morvale: folder: is a directory, not a regular file\n"},
+        {"to-folder", false, "morvale: to-folder: links to a directory, not to a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.force ? " --force" : ""));
+        CommandRig r(configuredSwitch(8, false));
+        std::filesystem::create_directory("folder");
+        std::filesystem::create_directory_symlink("folder", "to-folder");
+        EXPECT_EQ(r.backup(c.path, c.force), -1);
+        EXPECT_EQ(r.errors.str(), c.message);
+        EXPECT_EQ(r.sim.state().portReads + r.sim.state().portWrites, 0u) << "the switch was not touched";
+        EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    }
+}
+
 // The switch keeps its own version bytes; the checksums are renewed over
 // the result.
 TEST(BackupRestore, TheSwitchKeepsItsVersionBytes) {

@@ -81,4 +81,17 @@ case_ctrl_l_and_full_draws_clear_outside_text() {
     done
 }
 
+# --backup naming a directory says so at once, with or without --force.
+case_backup_to_a_directory_is_named_as_one() {
+    local force sim="$WORK/dir.sim"
+    sim_create "$sim" --ports=8
+    mkdir "$WORK/saved"
+    for force in "" --force; do
+        expect_eq "$(run_command backup --backup=saved $force --simulate="$sim")" 1 "exit status (--backup=saved $force)"
+        expect_eq "$(cat "$WORK/backup.err")" "morvale: saved: is a directory, not a regular file" \
+            "the message (--backup=saved $force)"
+        expect_eq "$(state_key "$sim" reset-releases)" 0 "reset-releases (the switch untouched)"
+    done
+}
+
 e2e_main
