@@ -94,4 +94,40 @@ case_backup_to_a_directory_is_named_as_one() {
     done
 }
 
+# The state file cannot be written any more (its folder removed, or made
+# read-only, while the program runs): the status line says so after the
+# APPLY that could not be kept, not only the exit.
+case_a_state_file_that_cannot_be_saved_is_reported_at_once() {
+    local how
+    for how in removed read-only; do
+        # Permissions do not stop root.
+        if [ "$how" = read-only ] && [ "$(id -u)" = 0 ]; then continue; fi
+        step "the folder $how"
+        mkdir -p "$WORK/$how"
+        sim_create "$WORK/$how/x.sim" --ports=8
+        start_morvale --simulate="$WORK/$how/x.sim"
+        wait_title 08 "Main Menu" 20
+        if [ "$how" = removed ]; then rm -rf "${WORK:?}/$how"; else chmod a-w "$WORK/$how"; fi
+        send Enter
+        wait_title 08 "System Configuration Menu"
+        send Space                        # aging off: a change the switch keeps
+        wait_highlighted "<Disable>" 7 50
+        move_to APPLY 24 50
+        send Enter
+        wait_status "OK !" 10
+        if [ "$how" = removed ]; then
+            wait_status "Error: x.sim: cannot write: No such file or directory" 10
+        else
+            wait_status "Error: x.sim: cannot write: Permission denied" 10
+        fi
+        wait_for "Error: x.sim: cannot write" 5
+        assert_row 25 "Error: x.sim: cannot write"    # still up while the program waits for a key
+        escape
+        wait_title 08 "Main Menu"
+        escape
+        expect_eq "$(wait_exit 10)" 1 "exit status (folder $how)"
+        chmod u+w "$WORK/$how" 2>/dev/null
+    done
+}
+
 e2e_main
