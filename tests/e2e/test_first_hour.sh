@@ -1,6 +1,7 @@
 # What a new user meets first: keys that must not type anything, the screen
 # drawn again on request, messages that say what is wrong.
 source "$(dirname "$0")/lib.sh" "$@"
+RUN_SIMULATED="$(cd "$(dirname "$0")/../.." && pwd)/scripts/run-simulated"
 
 # send_bytes HEX...: bytes to the program as a terminal sends them (the
 # forms of other terminals than tmux's own).
@@ -128,6 +129,57 @@ case_a_state_file_that_cannot_be_saved_is_reported_at_once() {
         expect_eq "$(wait_exit 10)" 1 "exit status (folder $how)"
         chmod u+w "$WORK/$how" 2>/dev/null
     done
+}
+
+# scripts/run-simulated, run on a copy in $WORK/tree from $WORK/caller, with
+# stand-ins for the build steps (which talk on standard output, as cmake
+# does) and for the program (which prints its arguments there, unless
+# $WORK/tree/build/morvale is already there): prints the script's standard
+# output; its standard error goes to $WORK/build.err.
+run_simulated_copy() {
+    local tree="$WORK/tree"
+    mkdir -p "$tree/scripts" "$tree/build" "$WORK/stubs" "$WORK/caller"
+    cp "$RUN_SIMULATED" "$tree/scripts/run-simulated"
+    printf '#!/bin/sh\necho "all dependencies installed"\n' >"$tree/scripts/install-deps"
+    printf '#!/bin/sh\necho "[100%%] Built target morvale"\n' >"$WORK/stubs/cmake"
+    if [ ! -e "$tree/build/morvale" ]; then
+        printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done\n' >"$tree/build/morvale"
+        chmod +x "$tree/build/morvale"
+    fi
+    chmod +x "$tree/scripts/"* "$WORK/stubs/cmake"
+    (cd "$WORK/caller" && PATH="$WORK/stubs:$PATH" "$tree/scripts/run-simulated" "$@" 2>"$WORK/build.err") ||
+        fail "run-simulated $* failed: $(cat "$WORK/build.err")"
+}
+
+# Standard output is the program's alone; the build's words go to standard
+# error. The backup and restore files are the caller's, as every path is.
+case_run_simulated_keeps_output_and_paths_the_callers() {
+    local c="$WORK/caller"
+    expect_eq "$(run_simulated_copy --show --json)" "$(printf '%s\n' --simulate=switch.sim --show --json)" \
+        "standard output: the program's only"
+    grep -qF "Built target morvale" "$WORK/build.err" || fail "the build's output is not on standard error"
+    grep -qF "all dependencies installed" "$WORK/build.err" || fail "install-deps' output is not on standard error"
+    pass "the build's output is on standard error"
+    expect_eq "$(run_simulated_copy --backup=lab.bak --force)" \
+        "$(printf '%s\n' --simulate=switch.sim "--backup=$c/lab.bak" --force)" "a relative backup file"
+    expect_eq "$(run_simulated_copy --restore=old/lab.bak --dry-run)" \
+        "$(printf '%s\n' --simulate=switch.sim "--restore=$c/old/lab.bak" --dry-run)" "a relative restore file"
+    expect_eq "$(run_simulated_copy --restore=/srv/lab.bak)" \
+        "$(printf '%s\n' --simulate=switch.sim --restore=/srv/lab.bak)" "an absolute restore file"
+}
+
+# With the real program: --show --json into a file gives a file of JSON,
+# and --backup writes where the caller said.
+case_run_simulated_show_json_is_json() {
+    mkdir -p "$WORK/tree/build"
+    ln -s "$MORVALE" "$WORK/tree/build/morvale"
+    run_simulated_copy --simulate=j.sim --show --json >"$WORK/f.json"
+    "$E2E_PY" -c 'import json, sys; json.load(open(sys.argv[1]))' "$WORK/f.json" ||
+        fail "not JSON: $(head -c 300 "$WORK/f.json")"
+    pass "the output is JSON and nothing else"
+    run_simulated_copy --simulate=j.sim --backup=j.bak >/dev/null
+    [ -s "$WORK/caller/j.bak" ] || fail "no backup in the caller's folder"
+    pass "the backup is in the caller's folder"
 }
 
 e2e_main
