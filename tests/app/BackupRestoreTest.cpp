@@ -396,6 +396,34 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
     for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
 }
 
+// A backup whose list ends with empty entries (a hand-edited or foreign
+// one; --backup never writes them) onto a switch with the VLAN file: the
+// file takes the entries as they are and reads back as the same VLANs, so
+// the restore is verified; a second restore finds nothing to change.
+TEST(BackupRestore, EmptyEntriesAtTheEndOfTheListReadBackAsRestored) {
+    CommandRig source(configuredSwitch(8, false));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    BackupProblem problem;
+    std::optional<SwitchBackup> backup = parseBackup(source.file("switch.bak"), problem);
+    ASSERT_TRUE(backup) << problem.problem;
+    backup->vlans = {0x0000000C, 0, 0x000000F0};
+    backup->vlans.resize(32, 0);
+    const std::string edited = formatBackup(*backup);
+
+    CommandRig r(SwitchSetup(8).vlanEeprom(false).state(), {{"edited.bak", edited}});
+    EXPECT_EQ(r.restore("edited.bak"), 0) << r.errors.str();
+    EXPECT_EQ(r.errors.str(), "");
+    EXPECT_NE(r.out.str().find("stored, verified"), std::string::npos) << r.out.str();
+    std::string lines = vlanFileLines({portSet({3, 4}), 0, portRange(5, 8)});
+    for (int v = 3; v < 32; ++v) lines += vlanFileLine(0);
+    EXPECT_EQ(r.file(VlanFileName), lines) << "the entries as they are, the empty ones in their places\n"
+                                           << r.out.str();
+
+    r.out.str("");
+    EXPECT_EQ(r.restore("edited.bak"), 0) << r.errors.str();
+    EXPECT_EQ(r.out.str(), "nothing to write: the switch already holds the configuration in edited.bak\n");
+}
+
 // Where the restore of `backup` onto a factory-fresh 16-port switch runs,
 // in the switch's register accesses: from the end of the probe to the end.
 std::pair<uint64_t, uint64_t> restoreSpan(const std::string& backup) {
