@@ -1,7 +1,8 @@
 # What a new user meets first: keys that must not type anything, the screen
 # drawn again on request, messages that say what is wrong.
 source "$(dirname "$0")/lib.sh" "$@"
-RUN_SIMULATED="$(cd "$(dirname "$0")/../.." && pwd)/scripts/run-simulated"
+SOURCE_TREE="$(cd "$(dirname "$0")/../.." && pwd)"
+RUN_SIMULATED="$SOURCE_TREE/scripts/run-simulated"
 
 # send_bytes HEX...: bytes to the program as a terminal sends them (the
 # forms of other terminals than tmux's own).
@@ -180,6 +181,41 @@ case_run_simulated_show_json_is_json() {
     run_simulated_copy --simulate=j.sim --backup=j.bak >/dev/null
     [ -s "$WORK/caller/j.bak" ] || fail "no backup in the caller's folder"
     pass "the backup is in the caller's folder"
+}
+
+# The manual pages as read from the source tree: the version the program
+# reports, and every option entry a paragraph of its own (an entry without
+# its macro runs on inside the one before).
+case_manual_pages_read_from_the_source_tree() {
+    local version page text option
+    version=$("$MORVALE" --version | sed 's/^morvale //')
+    for page in morvale.1 morvale-sim.1; do
+        expect_eq "$(sed -n '1s/^\.TH [^"]*"[^"]*" "morvale \([^"]*\)".*/\1/p' "$SOURCE_TREE/docs/$page")" \
+            "$version" "the version in docs/$page"
+    done
+    text=$(MANWIDTH=80 man -l "$SOURCE_TREE/docs/morvale.1" 2>/dev/null | col -b)
+    for option in "--simulate=FILE" "--device=PATH" "--show" "--json" "--detect" "--backup=FILE" "--force" \
+                  "--restore=FILE" "--dry-run"; do
+        grep -qE -- "^       $option( |\$)" <<<"$text" || fail "morvale(1): no entry of its own for $option"
+    done
+    pass "morvale(1): every option an entry of its own"
+}
+
+# The help text: at most 161 lines of 79 characters, shown in pages of 20
+# that break between paragraphs (a page's first line is a heading, or the
+# page before it ends with a blank line).
+case_help_pages_break_between_paragraphs() {
+    local help="$SOURCE_TREE/morvale.hlp" problem
+    problem=$(awk '
+        length($0) > 79 { print "line " NR " is longer than 79 characters"; exit }
+        NR > 161 { print "more than 161 lines"; exit }
+        NR > 1 && NR % 20 == 1 && previous != "" && $0 ~ /^ / {
+            print "page " (NR - 1) / 20 + 1 " starts inside a paragraph: " $0; exit }
+        { previous = $0 }' "$help")
+    [ -z "$problem" ] || fail "morvale.hlp: $problem"
+    pass "morvale.hlp: pages break between paragraphs"
+    grep -qF "stays blank" "$help" || fail "morvale.hlp does not say that a blanked field stays blank"
+    pass "morvale.hlp: a refused value after Delete leaves the field blank"
 }
 
 e2e_main
