@@ -17,12 +17,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
+// What --force cannot mend is said first: a path that is no place for the
+// backup (a directory, the state file, a folder that takes no file) is named
+// as such, and only a file that could be replaced gets the advice.
 bool BackupCommand::prepare() {
-    struct stat info {};
-    if (!force_ && ::lstat(path_.c_str(), &info) == 0) {
-        errors_ << "morvale: " << path_ << ": already exists; --force replaces it\n";
-        return false;
-    }
     if (stateFile_ && sameFile(path_, *stateFile_)) {
         errors_ << "morvale: " << path_ << ": is the simulated switch's state file, not a place for its backup\n";
         return false;
@@ -30,6 +28,11 @@ bool BackupCommand::prepare() {
     std::string problem;
     if (!checkReplaceable(path_, problem)) {
         errors_ << "morvale: " << problem << '\n';
+        return false;
+    }
+    struct stat info {};
+    if (!force_ && ::lstat(path_.c_str(), &info) == 0) {
+        errors_ << "morvale: " << path_ << ": already exists; --force replaces it\n";
         return false;
     }
     return true;

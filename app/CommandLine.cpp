@@ -11,6 +11,9 @@ namespace {
 
 bool isBase(long value) { return value == 0x278 || value == 0x2BC || value == 0x378 || value == 0x3BC; }
 
+// An argument as a reason names it; every argument a reason quotes passes here.
+std::string quoted(std::string_view arg) { return "'" + std::string(arg) + "'"; }
+
 // "--name=VALUE" with a non-empty VALUE: the value, else nullopt.
 std::optional<std::string> optionValue(std::string_view arg, std::string_view name) {
     if (!arg.starts_with(name) || arg.size() == name.size() || arg[name.size()] != '=') return std::nullopt;
@@ -18,6 +21,13 @@ std::optional<std::string> optionValue(std::string_view arg, std::string_view na
     if (value.empty()) return std::nullopt;
     return value;
 }
+
+// The options that take a value, and what the value is.
+struct ValueOption {
+    std::string_view name, value;
+};
+constexpr ValueOption ValueOptions[] = {
+    {"--simulate", "FILE"}, {"--device", "PATH"}, {"--backup", "FILE"}, {"--restore", "FILE"}};
 
 }  // namespace
 
@@ -41,10 +51,13 @@ long parseHexArgument(const std::string& text) {
     return -static_cast<long>(magnitude);
 }
 
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* reason) {
     CommandLine result;
     std::vector<std::string> positional;
-
+    auto refuse = [reason](std::string why) -> std::optional<CommandLine> {
+        if (reason) *reason = std::move(why);
+        return std::nullopt;
+    };
     for (const std::string& arg : args) {
         std::string_view a(arg);
         if (!a.starts_with("--")) {
@@ -62,36 +75,47 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (a == "--detect") {
             result.detect = true;
         } else if (auto file = optionValue(a, "--simulate")) {
-            if (result.simulateFile) return std::nullopt;  // given twice
+            if (result.simulateFile) return refuse("--simulate given twice");
             result.simulateFile = std::move(file);
         } else if (auto device = optionValue(a, "--device")) {
-            if (result.devicePath) return std::nullopt;
+            if (result.devicePath) return refuse("--device given twice");
             result.devicePath = std::move(device);
         } else if (auto backup = optionValue(a, "--backup")) {
-            if (result.backupFile) return std::nullopt;
+            if (result.backupFile) return refuse("--backup given twice");
             result.backupFile = std::move(backup);
         } else if (auto restore = optionValue(a, "--restore")) {
-            if (result.restoreFile) return std::nullopt;
+            if (result.restoreFile) return refuse("--restore given twice");
             result.restoreFile = std::move(restore);
         } else if (a == "--force") {
             result.force = true;
         } else if (a == "--dry-run") {
             result.dryRun = true;
         } else {
-            return std::nullopt;  // unknown, or an option that needs a value given none
+            for (const ValueOption& option : ValueOptions) {
+                if (a == option.name || (a.starts_with(option.name) && a.substr(option.name.size()) == "="))
+                    return refuse(std::string(option.name) + " needs a value: " + std::string(option.name) + "=" +
+                                  std::string(option.value));
+            }
+            return refuse("unknown option " + quoted(a));
         }
     }
-    if (result.simulateFile && result.devicePath) return std::nullopt;
-    if (positional.size() > 2) return std::nullopt;
+    if (result.simulateFile && result.devicePath) return refuse("--simulate and --device exclude each other");
+    if (positional.size() > 2)
+        return refuse("at most a base and a defaults file; " + quoted(positional[2]) + " is one argument too many");
     // One mode at a time, each option with its own; the modes other than
     // the full-screen program read no defaults file, so none may be given.
-    const int modes = int(result.show) + int(result.detect) + int(result.backupFile.has_value()) +
-                      int(result.restoreFile.has_value());
-    if (modes > 1) return std::nullopt;
-    if (result.json && !result.show) return std::nullopt;
-    if (result.force && !result.backupFile) return std::nullopt;
-    if (result.dryRun && !result.restoreFile) return std::nullopt;
-    if (modes == 1 && positional.size() > 1) return std::nullopt;
+    std::vector<std::string_view> modes;
+    if (result.show) modes.push_back("--show");
+    if (result.detect) modes.push_back("--detect");
+    if (result.backupFile) modes.push_back("--backup");
+    if (result.restoreFile) modes.push_back("--restore");
+    if (modes.size() > 1)
+        return refuse(std::string(modes[0]) + " and " + std::string(modes[1]) + " exclude each other");
+    if (result.json && !result.show) return refuse("--json needs --show");
+    if (result.force && !result.backupFile) return refuse("--force needs --backup");
+    if (result.dryRun && !result.restoreFile) return refuse("--dry-run needs --restore");
+    if (modes.size() == 1 && positional.size() > 1)
+        return refuse(std::string(modes[0]) + " takes no defaults file, only a base");
 
     if (positional.size() >= 1) result.baseArgument = positional[0];
     if (positional.size() == 2) result.defaultsPath = positional[1];
@@ -99,7 +123,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 
     if (result.baseArgument) {
         const long base = parseHexArgument(*result.baseArgument);
-        if (!isBase(base)) return std::nullopt;
+        if (!isBase(base)) return refuse("base " + quoted(*result.baseArgument) + " is not 278, 2BC, 378 or 3BC");
         result.requestedBase = static_cast<uint16_t>(base);
     }
     return result;

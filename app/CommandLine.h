@@ -38,7 +38,8 @@ constexpr const char* UsageLine =
 long parseHexArgument(const std::string& text);
 
 // Splits argv into options and the two positional arguments and checks the
-// base. nullopt means "Argument Error !!", which the usage line follows.
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+// base. nullopt means "Argument Error !!", which the reason (one line, in
+// *reason when given) and the usage line follow.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string* reason = nullptr);
 
 }  // namespace morvale

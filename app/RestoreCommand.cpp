@@ -24,7 +24,16 @@ std::string listed(const std::vector<std::string>& names) {
     return out;
 }
 
+// A list of entries as the store gives it back once written: the empty
+// entries after the last non-empty one are not read.
+std::vector<PortMask> asReadBack(std::vector<PortMask> list) {
+    while (!list.empty() && list.back() == 0) list.pop_back();
+    return list;
+}
+
 }  // namespace
+
+bool RestoreCommand::VlanRestore::changes() const { return now != asReadBack(wanted); }
 
 std::optional<std::vector<PortMask>> vlansFor(layout::VlanStorePlace place, const std::vector<PortMask>& saved,
                                               int ports) {
@@ -181,7 +190,7 @@ bool RestoreCommand::storeVlans(VlanStore& store, VlanRestore& vlans) {
                             : store.rewriteVlanStore(rows, static_cast<int8_t>(vlans.wanted.size() - 1));
     layout::VlanStoreEntries entries{};
     const layout::VlanStorePlace place = store.readVlanStore(entries);
-    return stored && place == vlans.place && storedVlans(entries) == vlans.wanted;
+    return stored && place == vlans.place && storedVlans(entries) == asReadBack(vlans.wanted);
 }
 
 }  // namespace morvale

@@ -40,7 +40,9 @@ private:
     struct VlanRestore {
         layout::VlanStorePlace place = layout::VlanStorePlace::VlanFile;
         std::vector<PortMask> now, wanted;
-        bool changes() const { return now != wanted; }
+        // Compared in the form the store is read in: empty entries after the
+        // last VLAN read back as none.
+        bool changes() const;
         bool verified = false;
     };
 

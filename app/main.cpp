@@ -57,13 +57,18 @@ std::string executablePath() {
 }
 
 // Runs the utility, or `command` when one is given, on one port backend;
-// every way out passes through here.
+// every way out passes through here. `operationEnded` runs whenever an
+// operation may have ended; a problem it returns goes to the status line.
 int runOn(PortIo& io, Clock& clock, const CommandLine& options, Command* command,
-          std::function<void()> operationEnded = {}) {
+          std::function<std::string()> operationEnded = {}) {
     TerminalConsole console;  // a command never begins it
     Morvale app(io, clock, console, std::cerr);
     app.helpFiles = helpFileLocations(executablePath(), MORVALE_DATA_FROM_BIN, MORVALE_DATADIR);
-    app.operationEnded = std::move(operationEnded);
+    if (operationEnded) {
+        app.operationEnded = [&app, ended = std::move(operationEnded)] {
+            if (std::string problem = ended(); !problem.empty()) app.engine.notice(std::move(problem));
+        };
+    }
     try {
         if (command) return command->run(app);
         return app.run(options.requestedBase, options.defaultsPath ? options.defaultsPath->c_str() : nullptr);
@@ -86,6 +91,13 @@ int runOn(PortIo& io, Clock& clock, const CommandLine& options, Command* command
     }
 }
 
+// A problem with the state file as the status line shows it: the path, which
+// may be long, as the file's name alone.
+std::string statusLineProblem(const std::string& path, std::string problem) {
+    if (problem.starts_with(path)) problem.replace(0, path.size(), std::filesystem::path(path).filename().string());
+    return "Error: " + problem;
+}
+
 // The simulated switch of --simulate=FILE. Its state file is locked for the
 // whole run and written whenever an operation has changed the switch, at the
 // latest when the program next waits, and at the end on every path with the
@@ -99,10 +111,19 @@ int runSimulated(const CommandLine& options, Command* command, Clock& clock) {
         return 1;
     }
     SimSwitch sim(file.loaded(), clock);
-    // A write that fails meanwhile is tried again at the next wait; the one at the end reports.
-    auto keep = [&] {
-        std::string ignored;
-        file.keep(sim.state(), ignored);
+    // A write that fails meanwhile is tried again at the next wait. The first
+    // failure goes to the status line (again only once a write has worked
+    // since); the one at the end is reported as the program ends.
+    bool told = false;
+    auto keep = [&]() -> std::string {
+        std::string problem;
+        if (file.keep(sim.state(), problem)) {
+            told = false;
+            return {};
+        }
+        if (told) return {};
+        told = true;
+        return statusLineProblem(path, problem);
     };
     int status = 1;
     try {
@@ -125,9 +146,10 @@ int runProgram(const std::vector<std::string>& args) {
         std::cerr << problem << '\n';
         return 1;
     }
-    std::optional<CommandLine> options = parseCommandLine(args);
+    std::string reason;
+    std::optional<CommandLine> options = parseCommandLine(args, &reason);
     if (!options) {
-        std::cerr << ArgumentError << '\n' << UsageLine << '\n';
+        std::cerr << ArgumentError << '\n' << reason << '\n' << UsageLine << '\n';
         return 1;
     }
     if (options->help) {

@@ -139,8 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!positional.empty()) base = baseNamed(positional[0]);
     if (!help && !version && !positional.empty() && !base) valid = false;
 
-    const std::optional<CommandLine> line = parseCommandLine(args);
+    std::string reason;
+    const std::optional<CommandLine> line = parseCommandLine(args, &reason);
     if (line.has_value() != valid) __builtin_trap();
+    // A refusal says why, in one line; an accepted line gives no reason.
+    if (line.has_value() != reason.empty() || reason.find('\n') != std::string::npos) __builtin_trap();
     if (!positional.empty()) checkConversion(positional[0]);
     if (!line) return 0;
 

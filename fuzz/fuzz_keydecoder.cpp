@@ -3,8 +3,8 @@
 // time; a terminal byte 0xFF decodes as every other non-ASCII byte does).
 //
 // Every key that comes out is one the screen loop knows: printable ASCII,
-// Backspace, Tab, Enter, Esc, or the prefix byte 0 with the scan code of a
-// cursor, editing or function key. Nothing is lost or stuck: a byte typed
+// Backspace, Tab, Ctrl-L, Enter, Esc, or the prefix byte 0 with the scan code of a
+// cursor or editing key. Nothing is lost or stuck: a byte typed
 // while nothing is pending is a key at once, a lone Esc followed by the
 // delay is Esc, and from any state the delay leaves the decoder idle, ready
 // to decode the next arrow key. (The decoder keeps a fixed-size parameter
@@ -30,7 +30,7 @@ bool knownScanCode(uint8_t scan) {
         case 15:                             // Shift-Tab
             return true;
         default:
-            return scan >= 59 && scan <= 68;  // F1 to F10
+            return false;  // the function keys (59 to 68) give no key at all
     }
 }
 
@@ -38,7 +38,7 @@ void checkKey(const PcKey& key) {
     if (key.count == 0) return;
     if (key.count == 1) {
         const uint8_t b = key.bytes[0];
-        if ((b >= 0x20 && b <= 0x7E) || b == 8 || b == 9 || b == 13 || b == Esc) return;
+        if ((b >= 0x20 && b <= 0x7E) || b == 8 || b == 9 || b == 12 || b == 13 || b == Esc) return;
         __builtin_trap();
     }
     if (key.count == 2 && key.bytes[0] == 0 && knownScanCode(key.bytes[1])) return;

@@ -27,8 +27,10 @@ PcKey cursorKey(uint8_t final) {
     }
 }
 
-// ESC [ n ~: the vt220 editing keys (rxvt's Home and End as 7 and 8) and
-// function keys (F1 to F5 at 11 to 15, F6 to F10 at 17 to 21).
+// ESC [ n ~: the vt220 editing keys (rxvt's Home and End as 7 and 8). The
+// function keys (F1 to F5 at 11 to 15, F6 to F12 at 17 to 24) mean nothing
+// to the program and give no key: as PC scan codes F7 to F10 would be the
+// bytes "A" to "D" and type letters into a field.
 PcKey tildeKey(int n) {
     switch (n) {
         case 1: case 7: return extended(Scan::Home);
@@ -39,8 +41,6 @@ PcKey tildeKey(int n) {
         case 6: return extended(Scan::PageDown);
         default: break;
     }
-    if (n >= 11 && n <= 15) return extended(static_cast<uint8_t>(Scan::F1 + n - 11));
-    if (n >= 17 && n <= 21) return extended(static_cast<uint8_t>(Scan::F6 + n - 17));
     return {};
 }
 
@@ -52,6 +52,7 @@ PcKey KeyDecoder::ground(uint8_t byte) {
         case '\r': case '\n': return plain(Key::Enter);
         case '\t': return plain(Key::Tab);
         case Key::Backspace: case 127: return plain(Key::Backspace);  // Backspace, as either byte
+        case Key::Redraw: return plain(Key::Redraw);                   // Ctrl-L
         default: break;
     }
     if (byte >= 0x20 && byte <= 0x7E) return plain(byte);
@@ -122,9 +123,7 @@ PcKey KeyDecoder::feed(uint8_t byte) {
         case State::LinuxFunction:
             if (isFinal(byte)) {
                 state_ = State::Ground;
-                // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-                if (alt_ || byte < 'A' || byte > 'E') return {};
-                return extended(static_cast<uint8_t>(Scan::F1 + byte - 'A'));
+                return {};  // the Linux console's F1 to F5 (ESC [ [ A to ESC [ [ E), no key
             }
             break;
     }
@@ -153,7 +152,7 @@ PcKey KeyDecoder::finishCsi(uint8_t final) {
 
 PcKey KeyDecoder::finishSs3(uint8_t final) {
     if (alt_ || overflow_ || length_ != 0) return {};
-    if (final >= 'P' && final <= 'S') return extended(static_cast<uint8_t>(Scan::F1 + final - 'P'));
+    if (final >= 'P' && final <= 'S') return {};  // F1 to F4 (xterm, vt100): no key
     if (final == 'M') return plain(Key::Enter);  // keypad Enter
     // The application keypad: ESC O j to ESC O y are "*+,-./" and the
     // digits, each the key's own character plus 0x40.

@@ -12,12 +12,14 @@ struct PcKey {
 };
 
 // Turns the bytes a terminal sends into PC key bytes, whatever the terminal
-// type: xterm, vt220/PuTTY, rxvt and Linux-console forms of the cursor,
-// editing and function keys, cursor and keypad keys in normal and
-// application mode. Every complete CSI (ESC [ ... final) or SS3 (ESC O x)
-// sequence that names no key of the program, every Alt chord (ESC + byte)
+// type: xterm, vt220/PuTTY, rxvt and Linux-console forms of the cursor and
+// editing keys, cursor and keypad keys in normal and application mode.
+// Every complete CSI (ESC [ ... final) or SS3 (ESC O x) sequence that names
+// no key of the program, every function key, every Alt chord (ESC + byte)
 // and every modified key is swallowed whole; a lone ESC is the Esc key only
-// once the caller has seen nothing else arrive within its Esc delay.
+// once the caller has seen nothing else arrive within its Esc delay. Ctrl-L
+// is its byte 12 (Key::Redraw), for the caller to act on; other control
+// bytes give no key.
 //
 // Pure and allocation-free: the caller feeds bytes, and calls expire() when
 // pending() held and no byte came within the delay.

@@ -22,6 +22,7 @@
 #include <term.h>
 
 #include "platform/Files.h"
+#include "platform/KeyCodes.h"
 #include "platform/KeyDecoder.h"
 #include "platform/Termination.h"
 
@@ -70,6 +71,10 @@ bool localeIsUtf8() {
         if (*p != '-' && *p != '_') name += static_cast<char>(*p | 0x20);
     return name == "utf8";
 }
+
+// The terminal type as a message names it; every message about TERM's
+// value takes it from here.
+std::string namedTerminalType(const char* term) { return std::string("\"") + term + "\""; }
 
 }  // namespace
 
@@ -266,6 +271,23 @@ bool TerminalConsole::usable(std::string& error) {
         error = "morvale: TERM is not set, so the terminal cannot be used";
         return false;
     }
+    // The type's description, read and put away again: curses reads it anew
+    // when it starts. Nothing is sent to the terminal.
+    TERMINAL* const previous = cur_term;
+    int found = 0;
+    if (setupterm(term, STDOUT_FILENO, &found) != OK) {
+        if (cur_term != previous) del_curterm(cur_term);
+        set_curterm(previous);
+        error = "morvale: cannot use terminal type " + namedTerminalType(term);
+        return false;
+    }
+    const bool positions = !capability("cup").empty();
+    del_curterm(cur_term);
+    set_curterm(previous);
+    if (!positions) {
+        error = "morvale: terminal type " + namedTerminalType(term) + " cannot position the cursor";
+        return false;
+    }
     return true;
 }
 
@@ -303,7 +325,7 @@ bool TerminalConsole::begin(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         giveSignalsBack();
-        error = std::string("morvale: cannot use terminal type \"") + term + "\"";
+        error = "morvale: cannot use terminal type " + namedTerminalType(term);
         return false;
     }
     set_term(screen);
@@ -311,7 +333,7 @@ bool TerminalConsole::begin(std::string& error) {
         endwin();
         delscreen(screen);
         giveSignalsBack();
-        error = std::string("morvale: terminal type \"") + term + "\" cannot position the cursor";
+        error = "morvale: terminal type " + namedTerminalType(term) + " cannot position the cursor";
         return false;
     }
     impl_->screen = screen;
@@ -408,7 +430,13 @@ void TerminalConsole::cellChanged(int row, int col) {
 }
 
 void TerminalConsole::screenCleared() {
-    if (impl_->active && !impl_->tooSmall) werase(stdscr);
+    if (impl_->active && !impl_->tooSmall) {
+        werase(stdscr);
+        // The terminal itself is cleared at the next update, not only the
+        // cells curses believes changed: text written to the terminal from
+        // outside goes with the rest.
+        clearok(curscr, TRUE);
+    }
     impl_->markAll();
 }
 
@@ -497,7 +525,12 @@ bool TerminalConsole::keyAvailable() {
     }
     if (wake.hangup) throw ProgramExit{128 + SIGHUP, false};
 
+    bool redraw = false;
     auto take = [&](PcKey key) {
+        if (key.count == 1 && key.bytes[0] == Key::Redraw) {
+            redraw = true;
+            return;
+        }
         // Keys typed while the screen cannot be seen are dropped, not acted on blindly.
         if (t.tooSmall) return;
         for (int i = 0; i < key.count; ++i) keys_.push_back(key.bytes[i]);
@@ -512,6 +545,12 @@ bool TerminalConsole::keyAvailable() {
             t.escapeDeadline = Clock::now() + std::chrono::milliseconds(EscapeDelayMs);
     } else if (t.decoder.pending() && Clock::now() >= t.escapeDeadline) {
         take(t.decoder.expire());
+    }
+    if (redraw) {
+        // Whatever else is on the terminal (a message written to it from
+        // outside) goes; the screen, or the notice to enlarge it, comes back.
+        t.checkSize();
+        flush();
     }
     return !keys_.empty();
 }

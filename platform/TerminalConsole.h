@@ -26,11 +26,13 @@ public:
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-    // Whether standard input and output are a terminal that names its type;
-    // checked before the switch is touched, so nothing starts that cannot run.
+    // Whether standard input and output are a terminal that names a type
+    // described in terminfo which can position the cursor; checked before
+    // the switch is touched, so nothing starts that cannot run. Sends
+    // nothing to the terminal.
     static bool usable(std::string& error);
-    // Starts curses; fails when the terminal is not usable as above or its
-    // type cannot be used.
+    // Starts curses; fails when the terminal is not usable as above or
+    // curses cannot start on it.
     bool begin(std::string& error) override;
     // Restores the terminal; safe to call more than once, and before begin.
     void end() override;

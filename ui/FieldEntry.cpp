@@ -73,7 +73,7 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
     show(entry.length);
 
     for (;;) {
-        const uint8_t key = waitKey();
+        const uint8_t key = waitKey(screen);
         int shown = entry.length;
 
         if (isDigit(key) || (hex && isHexLetter(key))) {

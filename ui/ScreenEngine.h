@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "access/ApplyWriter.h"
 #include "access/SwitchLink.h"
@@ -61,6 +62,11 @@ public:
     // and before a status message reaches the terminal (an outcome is shown
     // only once it holds).
     std::function<void()> beforeUserSees;
+    // A problem found outside the screens (the hook above, a timed wait):
+    // shown on the status line when the program next waits for a key, after
+    // the messages of the operation that was running, and kept up until the
+    // status line next changes.
+    void notice(std::string message) { notice_ = std::move(message); }
 
     ModelInfo& model() { return model_; }
     Console& console() { return console_; }
@@ -73,7 +79,7 @@ public:
 private:
     void fullDraw(Screen& screen, const std::string& prefix);
     void dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& redraw);
-    uint8_t waitKey();
+    uint8_t waitKey(Screen& screen);  // the screen whose selection a notice leaves the cursor on
     // The selected item drawn in the colours in force, and the cursor: an
     // underline in a field's value, hidden elsewhere.
     void showSelection(Screen& screen);
@@ -83,6 +89,7 @@ private:
     SwitchLink& link_;
     ModelInfo model_;
     bool statusShown_ = false;
+    std::string notice_;
 };
 
 }  // namespace morvale

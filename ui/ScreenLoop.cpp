@@ -27,8 +27,13 @@ std::string ScreenEngine::titlePrefix() const {
     return Prefixes[link_.lastChip() & 3];
 }
 
-uint8_t ScreenEngine::waitKey() {
+uint8_t ScreenEngine::waitKey(Screen& screen) {
     if (beforeUserSees) beforeUserSees();
+    if (!notice_.empty()) {
+        const std::string message = std::move(notice_);
+        notice_.clear();
+        showStatus(screen, message);
+    }
     while (!console_.keyAvailable()) {
     }
     return console_.readKey();
@@ -41,7 +46,7 @@ void ScreenEngine::runScreen(Screen& screen) {
     fullDraw(screen, prefix);
 
     for (;;) {
-        const uint8_t key = waitKey();
+        const uint8_t key = waitKey(screen);
         setNormalColors();
         bool leave = false, redraw = false;
         dispatchKey(screen, key, leave, redraw);
@@ -180,7 +185,7 @@ uint8_t ScreenEngine::runDialog(Screen& screen) {
     drawItems(screen);
     uint8_t answer = 0;
     for (bool done = false; !done;) {
-        const uint8_t key = waitKey();
+        const uint8_t key = waitKey(screen);
         switch (key) {
             case Key::Backspace:
             case Scan::Up:

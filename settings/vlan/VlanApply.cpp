@@ -21,11 +21,11 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     const int maxVlans = std::min<int>(store_.maxVlans, static_cast<int>(store_.VlanTable.size()) - 1);
     saveCells(screen);  // the cells hold the edits of the VLAN on show
 
-    // The list is cleaned and packed in a working copy. The table keeps the
-    // rows where the user put them until the list has been stored, so that
-    // after a refusal or a failed write the cells still belong to the row
-    // they are saved into, and APPLY again starts from the same list.
-    VlanRows table = store_.VlanTable;
+    // The list is cleaned and packed in the table itself, and stays so after
+    // a refusal (the automatic row empty) or a failed write (the automatic
+    // VLAN in row lastVlan, counted); the cells and the VLAN on show stay as
+    // the user left them, and the next APPLY saves them into that row again.
+    VlanRows& table = store_.VlanTable;
     const int vlans = cleanVlanList(table, maxVlans, ports, trunks_.trunkMember);
     store_.lastVlan = static_cast<uint8_t>(vlans > 0 ? vlans - 1 : 0);
     const AutomaticVlan automatic = addAutomaticVlan(table, store_.lastVlan, ports);
@@ -46,10 +46,10 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     bool stored = false;
     const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
         const ApplyOutcome written = writer_.apply(MaskBytes);
-        if (written == ApplyOutcome::Ok) stored = storeApplied(table, automatic.added());
+        if (written == ApplyOutcome::Ok) stored = storeApplied(automatic.added());
         return written;
     });
-    showApplyResult(screen, outcome, stored, table);
+    showApplyResult(screen, outcome, stored);
 }
 
 void VlanSettings::refuseLonePort(Screen& screen, int port) {
@@ -67,16 +67,16 @@ void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
         for (unsigned k = 0; k < 8; ++k) layout::setPortMask(link.bank(c), k, masks[8 * c + k]);
 }
 
-bool VlanSettings::storeApplied(VlanRows& table, bool automaticAdded) {
+bool VlanSettings::storeApplied(bool automaticAdded) {
     if (automaticAdded) {
         // The automatic VLAN is for the masks only.
-        table[store_.lastVlan].fill(0);
+        store_.VlanTable[store_.lastVlan].fill(0);
         --store_.lastVlan;
     }
-    return store_.rewriteVlanStore(table, static_cast<int8_t>(store_.lastVlan));
+    return store_.rewriteVlanStore(store_.VlanTable, static_cast<int8_t>(store_.lastVlan));
 }
 
-void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored, const VlanRows& table) {
+void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored) {
     if (outcome == ApplyOutcome::Failed) {
         engine_.showStatus(screen, "Apply data fail !");
     } else {
@@ -85,7 +85,6 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
             store_.loadVlanTable();
             engine_.drawItems(screen);
         } else {
-            store_.VlanTable = table;
             // The switch has the new masks but the store still holds the old
             // list: say so, and keep showing what was applied rather than
             // reloading the old definitions over it.

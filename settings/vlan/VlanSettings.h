@@ -36,8 +36,8 @@ private:
     // written), and the outcome on the status line.
     void refuseLonePort(Screen& screen, int port);
     void putMasks(const std::array<PortMask, 32>& masks);
-    bool storeApplied(VlanRows& table, bool automaticAdded);
-    void showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored, const VlanRows& table);
+    bool storeApplied(bool automaticAdded);
+    void showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored);
     // After a store write failed: VLAN 1 of the table as applied on the screen.
     void showAppliedTable(Screen& screen);
 

@@ -219,6 +219,31 @@ TEST(BackupRestore, AnExistingBackupIsReplacedOnlyWithForce) {
     EXPECT_EQ(namesIn(r.dir.path()), (std::vector<std::string>{"switch.bak"})) << "no temporary file is left";
 }
 
+// A path --force could not mend is named for what it is, with or without
+// --force, before the switch is touched.
+TEST(BackupRestore, APlaceThatTakesNoBackupIsNamedAtOnce) {
+    struct Case {
+        const char* path;
+        bool force;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"folder", false, "morvale: folder: is a directory, not a regular file\n"},
+        {"folder", true, "morvale: folder: is a directory, not a regular file\n"},
+        {"to-folder", false, "morvale: to-folder: links to a directory, not to a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.force ? " --force" : ""));
+        CommandRig r(configuredSwitch(8, false));
+        std::filesystem::create_directory("folder");
+        std::filesystem::create_directory_symlink("folder", "to-folder");
+        EXPECT_EQ(r.backup(c.path, c.force), -1);
+        EXPECT_EQ(r.errors.str(), c.message);
+        EXPECT_EQ(r.sim.state().portReads + r.sim.state().portWrites, 0u) << "the switch was not touched";
+        EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    }
+}
+
 // The switch keeps its own version bytes; the checksums are renewed over
 // the result.
 TEST(BackupRestore, TheSwitchKeepsItsVersionBytes) {
@@ -369,6 +394,34 @@ TEST(BackupRestore, VlansForTheStoreTheSwitchHas) {
         {"but sixteen of them do", layout::VlanStorePlace::VlanEeprom, blanksThenSeventeen, 23, List(16, 0x3)},
     };
     for (const Case& c : cases) EXPECT_EQ(vlansFor(c.place, c.saved, c.ports), c.stored) << c.name;
+}
+
+// A backup whose list ends with empty entries (a hand-edited or foreign
+// one; --backup never writes them) onto a switch with the VLAN file: the
+// file takes the entries as they are and reads back as the same VLANs, so
+// the restore is verified; a second restore finds nothing to change.
+TEST(BackupRestore, EmptyEntriesAtTheEndOfTheListReadBackAsRestored) {
+    CommandRig source(configuredSwitch(8, false));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    BackupProblem problem;
+    std::optional<SwitchBackup> backup = parseBackup(source.file("switch.bak"), problem);
+    ASSERT_TRUE(backup) << problem.problem;
+    backup->vlans = {0x0000000C, 0, 0x000000F0};
+    backup->vlans.resize(32, 0);
+    const std::string edited = formatBackup(*backup);
+
+    CommandRig r(SwitchSetup(8).vlanEeprom(false).state(), {{"edited.bak", edited}});
+    EXPECT_EQ(r.restore("edited.bak"), 0) << r.errors.str();
+    EXPECT_EQ(r.errors.str(), "");
+    EXPECT_NE(r.out.str().find("stored, verified"), std::string::npos) << r.out.str();
+    std::string lines = vlanFileLines({portSet({3, 4}), 0, portRange(5, 8)});
+    for (int v = 3; v < 32; ++v) lines += vlanFileLine(0);
+    EXPECT_EQ(r.file(VlanFileName), lines) << "the entries as they are, the empty ones in their places\n"
+                                           << r.out.str();
+
+    r.out.str("");
+    EXPECT_EQ(r.restore("edited.bak"), 0) << r.errors.str();
+    EXPECT_EQ(r.out.str(), "nothing to write: the switch already holds the configuration in edited.bak\n");
 }
 
 // Where the restore of `backup` onto a factory-fresh 16-port switch runs,

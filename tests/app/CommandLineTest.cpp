@@ -192,5 +192,46 @@ TEST(CommandLine, BackupAndRestore) {
     }
 }
 
+// Every refusal says why, in one line.
+TEST(CommandLine, ARefusalSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"zz"}, "base 'zz' is not 278, 2BC, 378 or 3BC"},
+        {{"--simulate=s.sim", "379"}, "base '379' is not 278, 2BC, 378 or 3BC"},
+        {{"--json"}, "--json needs --show"},
+        {{"--detect", "--json"}, "--json needs --show"},
+        {{"--force"}, "--force needs --backup"},
+        {{"--restore=s.bak", "--force"}, "--force needs --backup"},
+        {{"--dry-run"}, "--dry-run needs --restore"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--"}, "unknown option '--'"},
+        {{"--show=yes"}, "unknown option '--show=yes'"},
+        {{"--simulate"}, "--simulate needs a value: --simulate=FILE"},
+        {{"--device="}, "--device needs a value: --device=PATH"},
+        {{"--backup"}, "--backup needs a value: --backup=FILE"},
+        {{"--restore="}, "--restore needs a value: --restore=FILE"},
+        {{"--simulate=a", "--simulate=b"}, "--simulate given twice"},
+        {{"--backup=a", "--backup=b"}, "--backup given twice"},
+        {{"--simulate=s.sim", "--device=/dev/parport0"}, "--simulate and --device exclude each other"},
+        {{"378", "a.dat", "b"}, "at most a base and a defaults file; 'b' is one argument too many"},
+        {{"--show", "--detect"}, "--show and --detect exclude each other"},
+        {{"--restore=b", "--backup=a"}, "--backup and --restore exclude each other"},
+        {{"--show", "378", "my.dat"}, "--show takes no defaults file, only a base"},
+        {{"--backup=s.bak", "378", "d.dat"}, "--backup takes no defaults file, only a base"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        std::string reason = "(none given)";
+        EXPECT_FALSE(parseCommandLine(c.args, &reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+    std::string untouched = "(none given)";
+    EXPECT_TRUE(parseCommandLine({"--show", "2bc"}, &untouched));
+    EXPECT_EQ(untouched, "(none given)") << "an accepted line has no reason";
+}
+
 }  // namespace
 }  // namespace morvale

@@ -50,5 +50,34 @@ TEST(OperationEnded, AnOutcomeReachesTheTerminalOnlyOnceItIsKept) {
     EXPECT_TRUE(keptWhenOkSent.front()) << "\"OK !\" was sent before the APPLY was kept";
 }
 
+// A problem the hook finds (the state file could not be written) is on the
+// status line when the program next waits for a key: after the outcome of
+// the operation, shown once, and kept up until the status line changes.
+TEST(OperationEnded, AProblemFoundThereIsShownBeforeTheNextKey) {
+    Rig r(SwitchSetup(16));
+    bool failing = false, told = false;
+    r.app.operationEnded = [&] {
+        const SimState s = r.sim.state();
+        failing = ((*s.buses[0])[0x00] & 0x10) == 0;  // once the APPLY has reached the switch
+        if (failing && !told) {
+            told = true;
+            r.app.engine.notice("Error: s.sim: cannot write: Read-only file system");
+        }
+    };
+    ASSERT_TRUE(r.start());
+    // System Configuration, aging off, APPLY; the keys then run out.
+    r.console.pushKeys("\r \t\r");
+    r.runMainMenu();
+    ASSERT_TRUE(failing);
+    const std::string notice = "Error: s.sim: cannot write: Read-only file system";
+    const std::vector<std::string>& shown = r.statuses();
+    const auto ok = std::find(shown.begin(), shown.end(), "OK !");
+    ASSERT_NE(ok, shown.end()) << "the APPLY's own outcome";
+    EXPECT_EQ(std::vector<std::string>(ok, shown.end()), (std::vector<std::string>{"OK !", notice}))
+        << "the problem comes after the outcome, once";
+    EXPECT_NE(r.row(25).find(notice), std::string::npos) << "still up while the program waits for a key";
+    EXPECT_TRUE(selectedAt(r.console, r.screens().systemConfig.current())) << "the selection is kept";
+}
+
 }  // namespace
 }  // namespace morvale::testing

@@ -35,13 +35,13 @@ std::string slurp(const std::string& path) {
 // Runs morvale in the current directory, standard input and output on a
 // pseudo-terminal when `onTerminal` (else from /dev/null and to a file);
 // standard error always to a file.
-Outcome runMorvale(const std::string& arguments, bool onTerminal = false) {
+Outcome runMorvale(const std::string& arguments, bool onTerminal = false, const char* term = "xterm-256color") {
     // Appended piece by piece: GCC 12 misreads "literal" + std::string at -O2 (-Warray-bounds).
     std::string command = "'";
     command.append(MORVALE_BINARY).append("' ").append(arguments);
     Outcome o;
     if (onTerminal) {
-        PtyChild child({}, [&](PtyChild&) {
+        PtyChild child({.term = term}, [&](PtyChild&) {
             const int err = ::open("morvale.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(err, STDERR_FILENO);
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -70,25 +70,26 @@ size_t filesIn(const std::filesystem::path& dir) {
 TEST(Program, ArgumentErrorsTouchNothing) {
     struct Case {
         const char* arguments;
-        std::string err;
+        std::string reason;
     };
-    std::string error = ArgumentError;
-    error.append("\n").append(UsageLine).append("\n");
     const Case cases[] = {
-        {"379", error},
-        {"-h", error},
-        {"--simulate=x.sim 379", error},
-        {"3F8 --simulate=x.sim", error},
-        {"--simulate=x.sim --device=/dev/null", error},
-        {"--bogus --simulate=x.sim", error},
-        {"--simulate=x.sim 378 a.dat b", error},
+        {"379", "base '379' is not 278, 2BC, 378 or 3BC"},
+        {"-h", "base '-h' is not 278, 2BC, 378 or 3BC"},
+        {"--simulate=x.sim 379", "base '379' is not 278, 2BC, 378 or 3BC"},
+        {"3F8 --simulate=x.sim", "base '3F8' is not 278, 2BC, 378 or 3BC"},
+        {"--simulate=x.sim --device=/dev/null", "--simulate and --device exclude each other"},
+        {"--bogus --simulate=x.sim", "unknown option '--bogus'"},
+        {"--simulate=x.sim 378 a.dat b", "at most a base and a defaults file; 'b' is one argument too many"},
+        {"--json --simulate=x.sim", "--json needs --show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         TempDir dir;
         const Outcome o = runMorvale(c.arguments);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, c.err);
+        std::string error = ArgumentError;
+        error.append("\n").append(c.reason).append("\n").append(UsageLine).append("\n");
+        EXPECT_EQ(o.err, error);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(filesIn(dir.path()), 0u) << "no state file is created";
     }
@@ -137,6 +138,30 @@ TEST(Program, WithoutATerminalNothingIsTouched) {
         EXPECT_EQ(o.err, "morvale: standard input and output must be a terminal\n");
         EXPECT_EQ(slurp("s.sim"), before) << "the state file is not written";
         EXPECT_FALSE(std::filesystem::exists("new.sim")) << "no state file is created";
+    }
+}
+
+// The terminal's type is checked before the probe as well: a terminal the
+// screens cannot run on costs the switch no reset.
+TEST(Program, ATerminalTypeThatCannotBeUsedTouchesNothing) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(saveStateFile("s.sim", SwitchSetup(8).state(), error)) << error;
+    const std::string before = slurp("s.sim");
+    struct Case {
+        const char* term;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"dumb", "morvale: terminal type \"dumb\" cannot position the cursor\n"},
+        {"morvale-no-such-terminal", "morvale: cannot use terminal type \"morvale-no-such-terminal\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const Outcome o = runMorvale("--simulate=s.sim", true, c.term);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(slurp("s.sim"), before) << "the switch was probed";
     }
 }
 

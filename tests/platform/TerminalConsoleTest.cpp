@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rig/PtyHarness.h"
+#include "platform/Files.h"
 #include "platform/TerminalConsole.h"
 #include "platform/Termination.h"
 
@@ -136,6 +137,7 @@ const std::vector<KeyCase> KeyCases = {
     {"Ctrl-S is an ignored key, not flow control", "\x13", {}},
     {"Ctrl-Q likewise", "\x11", {}},
     {"Ctrl-A", "\x01", {}},
+    {"Ctrl-L redraws the terminal and reaches no screen", "\x0c", {}},
     {"NUL would pose as a prefix byte", std::string(1, '\0'), {}},
     {"a non-ASCII character is dropped, not split into bytes", "\xc3\xa9", {}},
     {"Up", "\x1b[A", {0, 72}},
@@ -159,18 +161,23 @@ const std::vector<KeyCase> KeyCases = {
     {"Page Up", "\x1b[5~", {0, 73}},
     {"Page Down", "\x1b[6~", {0, 81}},
     {"Shift-Tab", "\x1b[Z", {0, 15}},
-    {"F1 (xterm, vt100)", "\x1bOP", {0, 59}},
-    {"F1 (vt220, PuTTY, rxvt)", "\x1b[11~", {0, 59}},
-    {"F1 (Linux console)", "\x1b[[A", {0, 59}},
-    {"F2 (xterm)", "\x1bOQ", {0, 60}},
-    {"F3 (vt220)", "\x1b[13~", {0, 61}},
-    {"F4 (xterm)", "\x1bOS", {0, 62}},
-    {"F4 (Linux console)", "\x1b[[D", {0, 62}},
-    {"F5", "\x1b[15~", {0, 63}},
-    {"F5 (Linux console)", "\x1b[[E", {0, 63}},
-    {"F6", "\x1b[17~", {0, 64}},
-    {"F9", "\x1b[20~", {0, 67}},
-    {"F10", "\x1b[21~", {0, 68}},
+    // Function keys mean nothing to the program and give no key: as PC
+    // scan codes F7 to F10 (65 to 68) would be "A" to "D".
+    {"F1 (xterm, vt100)", "\x1bOP", {}},
+    {"F1 (vt220, PuTTY, rxvt)", "\x1b[11~", {}},
+    {"F1 (Linux console)", "\x1b[[A", {}},
+    {"F2 (xterm)", "\x1bOQ", {}},
+    {"F3 (vt220)", "\x1b[13~", {}},
+    {"F4 (xterm)", "\x1bOS", {}},
+    {"F4 (Linux console)", "\x1b[[D", {}},
+    {"F5", "\x1b[15~", {}},
+    {"F5 (Linux console)", "\x1b[[E", {}},
+    {"F6", "\x1b[17~", {}},
+    {"F7", "\x1b[18~", {}},
+    {"F8", "\x1b[19~", {}},
+    {"F9", "\x1b[20~", {}},
+    {"F10", "\x1b[21~", {}},
+    {"F12", "\x1b[24~", {}},
     {"keypad Enter", "\x1bOM", {13}},
     {"keypad 0", "\x1bOp", {'0'}},
     {"keypad 1", "\x1bOq", {'1'}},
@@ -255,6 +262,8 @@ TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
          "morvale: standard input and output must be a terminal"},
         {"unknown terminal type", -1, "morvale-no-such-terminal",
          "morvale: cannot use terminal type \"morvale-no-such-terminal\""},
+        {"a type that cannot position the cursor", -1, "dumb",
+         "morvale: terminal type \"dumb\" cannot position the cursor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,10 +273,14 @@ TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
                 int null = ::open("/dev/null", O_RDWR);
                 ::dup2(null, redirected);
             }
+            // The check made before the switch is touched refuses what begin refuses.
+            std::string checked;
+            if (TerminalConsole::usable(checked)) checked = "usable";
             TerminalConsole console;
             std::string error;
             bool started = console.begin(error);
             self.report(started ? "started" : error);
+            self.report(checked);
             console.end();  // harmless after a failed start
             console.end();
             return started ? 1 : 0;
@@ -275,9 +288,9 @@ TEST_F(TerminalConsoleTest, RefusesToStartWithoutATerminal) {
         ASSERT_TRUE(child.started());
         auto status = child.waitExit();
         ASSERT_TRUE(status);
-        EXPECT_EQ(child.reports(), c.error + "\n");
+        EXPECT_EQ(child.reports(), c.error + "\n" + c.error + "\n");
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-        EXPECT_EQ(child.output().find("\x1b["), std::string::npos) << "nothing was sent to the terminal";
+        EXPECT_EQ(child.output().find("\x1b"), std::string::npos) << "nothing was sent to the terminal";
     }
 }
 
@@ -374,6 +387,62 @@ TEST_F(TerminalConsoleTest, CrashSignalsRestoreTheTerminalAndStillKillTheProcess
         ASSERT_TRUE(child.modes(now));
         EXPECT_TRUE(now.c_lflag & ECHO) << "echo back on";
         EXPECT_TRUE(now.c_lflag & ICANON) << "line input back on";
+    }
+}
+
+// Text written to the terminal from outside (a wall message) goes when the
+// user asks for the screen again (Ctrl-L) and when the program clears its
+// screen for a full draw: the terminal itself is cleared, and the screen
+// drawn again from the buffer.
+TEST_F(TerminalConsoleTest, CtrlLAndAFullDrawClearTheTerminalOfOutsideText) {
+    struct Case {
+        const char* name;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl-L", "\x0c"},
+        {"a full draw", "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child({}, [](PtyChild& self) {
+            TerminalConsole console;
+            std::string error;
+            if (!console.begin(error)) return 2;
+            console.setCursorShape(CursorHidden);
+            console.setTextPosition(3, 10);
+            console.writeText("MENU");
+            while (true) {
+                self.report("waiting");
+                const uint8_t key = console.readKey();
+                if (key == 'q') break;
+                if (key == 'w') writeAll(STDOUT_FILENO, "\x1b[12;5HOUTSIDE");
+                if (key == 'c') {
+                    console.clearScreen();
+                    console.setTextPosition(3, 10);
+                    console.writeText("MENU");
+                }
+            }
+            console.end();
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForOutput("MENU"));
+        child.send("w");
+        ASSERT_TRUE(child.waitForOutput("OUTSIDE"));
+        ASSERT_TRUE(child.waitForReportCount(2));
+        child.mark();
+        child.send(c.typed);
+        ASSERT_TRUE(child.waitForOutput("MENU")) << child.sinceMark();
+        const std::string redraw = child.sinceMark();
+        EXPECT_NE(redraw.find("\x1b[H\x1b[2J"), std::string::npos) << "the terminal is cleared: " << redraw;
+        EXPECT_LT(redraw.find("\x1b[2J"), redraw.find("MENU")) << redraw;
+        child.send("q");
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(child.reports(), "waiting\nwaiting\n" + std::string(c.typed == "c" ? "waiting\n" : ""))
+            << "Ctrl-L is no key of the program";
     }
 }
 

@@ -297,28 +297,93 @@ TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
     const auto addresses = rig.trace(2).addressesSent();
     ASSERT_FALSE(addresses.empty());
     EXPECT_EQ(addresses.back(), 0x4F);
-    // No reload: the cells still show the edits, and the table holds them in
-    // the row they belong to (the automatic VLAN is not kept in it).
+    // No reload: the cells still show the edits; the table holds the cleaned
+    // list with the automatic VLAN (ports 5 to 24) in row lastVlan, which
+    // counts it.
     EXPECT_EQ(rig.console.textAt(10, 22, 5), On);  // port 3
     auto& table = rig.app.vlanStore.VlanTable;
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(table[0][i], i < 4 ? 1 : 0) << i;
-        EXPECT_EQ(table[1][i], 0) << i;
+        EXPECT_EQ(table[1][i], i >= 4 && i < 24 ? 1 : 0) << i;
+        EXPECT_EQ(table[2][i], 0) << i;
+    }
+    EXPECT_EQ(rig.app.vlanStore.lastVlan, 1);
+}
+
+// A row of `table` as a port set.
+PortMask rowPorts(const VlanRows& table, int row) {
+    PortMask ports = 0;
+    for (int i = 0; i < 32; ++i)
+        if (table[static_cast<size_t>(row)][static_cast<size_t>(i)]) ports |= PortMask{1} << i;
+    return ports;
+}
+
+// A refused APPLY leaves the table cleaned and packed, the automatic row
+// empty; the cells and the VLAN on show stay as the user left them, and
+// are saved into the row of the VLAN on show when the user moves on.
+TEST(VlanApply, AfterARefusalTheTableIsCleanedAndPacked) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> toggles;  // per VLAN from VLAN 1, NEXT between
+        std::string refusal;
+        std::vector<PortMask> rows;  // rows 0 to 3 after the refusal
+        int lastVlan;
+        PortMask shownAfterPrevious;  // the VLAN before the one left on, after PREVIOUS
+    };
+    const Case cases[] = {
+        {"VLANs 1 and 3 packed, port 8 alone", {{1, 2, 3, 4}, {}, {5, 6, 7}},
+         "Error: VLAN 3 will only contain one port (8) !", {portRange(1, 4), portSet({5, 6, 7}), 0, 0}, 1,
+         portSet({5, 6, 7})},
+        {"a single-port VLAN dropped, its port alone", {{1}, {2, 3, 4, 5, 6, 7, 8}},
+         "Error: VLAN 2 will only contain one port (1) !", {portRange(2, 8), 0, 0, 0}, 0, portRange(2, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VlanScreenRig r(vlanSwitch(8));
+        ASSERT_TRUE(r.start());
+        const std::vector<uint8_t> before(r.chip(0).begin(), r.chip(0).end());
+        r.run(applyKeys(8, c.toggles));
+        EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{c.refusal}));
+        const VlanRows& table = r.store().VlanTable;
+        for (int row = 0; row < 4; ++row) EXPECT_EQ(rowPorts(table, row), c.rows[size_t(row)]) << "row " << row;
+        EXPECT_EQ(r.store().lastVlan, c.lastVlan);
+        const int leftOn = static_cast<int>(c.toggles.size()) - 1;
+        EXPECT_EQ(r.store().currentVlan, leftOn);
+        PortMask typed = 0;
+        for (int port : c.toggles.back()) typed |= PortMask{1} << (port - 1);
+        EXPECT_EQ(r.cellsShownOn(), typed) << "the cells as the user left them";
+        EXPECT_EQ(std::vector<uint8_t>(r.chip(0).begin(), r.chip(0).end()), before) << "nothing written";
+        EXPECT_FALSE(std::filesystem::exists(VlanFileName)) << "nothing stored";
+
+        // The same, and then PREVIOUS (a new visit would reload the table).
+        VlanScreenRig again(vlanSwitch(8));
+        ASSERT_TRUE(again.start());
+        VlanKeys keys(8);
+        for (size_t v = 0; v < c.toggles.size(); ++v) {
+            if (v > 0) keys.next();
+            for (int port : c.toggles[v]) keys.toggle(port);
+        }
+        again.run(keys.apply().previous().keys());
+        EXPECT_EQ(again.store().currentVlan, leftOn - 1);
+        EXPECT_EQ(again.cellsShownOn(), c.shownAfterPrevious);
+        EXPECT_EQ(rowPorts(again.store().VlanTable, leftOn), typed) << "the cells saved into the row on show";
     }
 }
 
-TEST(VlanApply, AfterARefusalTheVlansStayWhereTheUserPutThem) {
-    // VLAN 1 of port 1 alone is dropped, which leaves port 1 in no VLAN: refused.
-    // Back on VLAN 1 the user adds port 2, and the second APPLY goes through.
+// What the next APPLY starts from after a refusal: the packed rows, with
+// the cells saved into the row of the VLAN on show.
+TEST(VlanApply, AnApplyAfterARefusalStartsFromThePackedTable) {
+    // VLAN 1 = {1}, VLAN 2 = {2..8}: refused (port 1 alone). The table is
+    // then row 0 = {2..8}; PREVIOUS saves the cells {2..8} into row 1 and
+    // shows row 0; adding port 1 there gives {1..8}, stored with {2..8}.
     VlanScreenRig r(vlanSwitch(8));
     ASSERT_TRUE(r.start());
-    r.run(VlanKeys(8).toggle(1).next().toggle({2, 3, 4, 5, 6, 7, 8}).apply().previous().toggle(2).apply().keys());
+    r.run(VlanKeys(8).toggle(1).next().toggle({2, 3, 4, 5, 6, 7, 8}).apply().previous().toggle(1).apply().keys());
     EXPECT_EQ(r.console.statusMessages(),
               (std::vector<std::string>{"Error: VLAN 2 will only contain one port (1) !", "Applying.......", "OK !"}));
-    EXPECT_EQ(fileContents(VlanFileName), vlanFileLines({portSet({1, 2}), portRange(2, 8)}));
-    EXPECT_EQ(r.maskOf(1), portSet({2}));
-    EXPECT_EQ(r.maskOf(2), portRange(1, 8) & ~portSet({2}));
-    EXPECT_EQ(r.maskOf(5), portRange(2, 8) & ~portSet({5}));
+    EXPECT_EQ(fileContents(VlanFileName), vlanFileLines({portRange(1, 8), portRange(2, 8)}));
+    EXPECT_EQ(r.maskOf(1), portRange(2, 8));
+    EXPECT_EQ(r.maskOf(5), portRange(1, 8) & ~portSet({5}));
 }
 
 TEST(VlanApply, TheAutomaticVlanMayTakeTheRowAfterTheLastOffered) {
