@@ -341,7 +341,7 @@ TEST(VlanApply, AfterARefusalTheTableIsCleanedAndPacked) {
         SCOPED_TRACE(c.name);
         VlanScreenRig r(vlanSwitch(8));
         ASSERT_TRUE(r.start());
-        const std::vector<uint8_t> before(r.chip(0).begin(), r.chip(0).end());
+        const Eeprom before = r.chip(0);
         r.run(applyKeys(8, c.toggles));
         EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{c.refusal}));
         const VlanRows& table = r.store().VlanTable;
@@ -352,7 +352,7 @@ TEST(VlanApply, AfterARefusalTheTableIsCleanedAndPacked) {
         PortMask typed = 0;
         for (int port : c.toggles.back()) typed |= PortMask{1} << (port - 1);
         EXPECT_EQ(r.cellsShownOn(), typed) << "the cells as the user left them";
-        EXPECT_EQ(std::vector<uint8_t>(r.chip(0).begin(), r.chip(0).end()), before) << "nothing written";
+        EXPECT_EQ(r.chip(0), before) << "nothing written";
         EXPECT_FALSE(std::filesystem::exists(VlanFileName)) << "nothing stored";
 
         // The same, and then PREVIOUS (a new visit would reload the table).
