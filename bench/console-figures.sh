@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Console figures of a built morvale on the simulated switch, measured
-# through a pseudo-terminal of 80 x 25 (TERM=xterm-256color, UTF-8):
+# through a pseudo-terminal of 80 x 25 (TERM=xterm-256color unless
+# FIGURE_TERM says otherwise, UTF-8):
 #   (a) start-up: from exec to the Main Menu on the terminal, and the part of
 #       it after the second of the two cable-test waits has ended (the waits
 #       end when a second of the time of day turns, so that part is how far
@@ -17,7 +18,8 @@
 # It builds nothing: pass the programs.
 #
 #   bash bench/console-figures.sh PATH-OF-MORVALE PATH-OF-MORVALE-SIM
-# SHOW_BYTES=1 also prints the bytes of the measured Tab.
+# SHOW_BYTES=1 also prints the bytes of the measured Tab; FIGURE_TERM=TYPE
+# measures under another terminal type (default xterm-256color).
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -41,7 +43,9 @@ HELP="$(dirname "$MORVALE")/morvale.hlp"
 [ -f "$HELP" ] && cp "$HELP" "$WORK/"
 
 cd "$WORK"
-IDLE_SECONDS="${IDLE_SECONDS:-30}" APPLIES="${APPLIES:-5}" python3 - "$MORVALE" "$WORK/x.sim" <<'PY'
+FIGURE_TERM="${FIGURE_TERM:-xterm-256color}"
+infocmp "$FIGURE_TERM" >/dev/null 2>&1 || { echo "no terminfo entry for $FIGURE_TERM" >&2; exit 2; }
+FIGURE_TERM="$FIGURE_TERM" IDLE_SECONDS="${IDLE_SECONDS:-30}" APPLIES="${APPLIES:-5}" python3 - "$MORVALE" "$WORK/x.sim" <<'PY'
 import fcntl, os, pty, select, statistics, struct, sys, termios, time
 
 morvale, sim = sys.argv[1], sys.argv[2]
@@ -52,7 +56,7 @@ ticks = os.sysconf("SC_CLK_TCK")
 started = time.time()
 pid, fd = pty.fork()
 if pid == 0:
-    os.environ["TERM"] = "xterm-256color"
+    os.environ["TERM"] = os.environ["FIGURE_TERM"]
     os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
     os.execv(morvale, [morvale, "--simulate=" + sim])
 fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
@@ -149,7 +153,7 @@ print("start-up to the Main Menu: %.3f s, of which %.1f ms after the second cabl
       % (shown - started, 1000 * (shown % 1.0)))
 print("idle at the Main Menu for %.1f s: CPU %.3f s (%.2f %%), %d wake-ups (%.2f per second)"
       % (wall, cpu, 100.0 * cpu / wall, wakeups, wakeups / wall))
-print("bytes written for one Tab on the Main Menu: %d" % len(move))
+print("bytes written for one Tab on the Main Menu (TERM=%s): %d" % (os.environ["FIGURE_TERM"], len(move)))
 if latencies:
     if os.environ.get("SHOW_RUNS"): print(" ".join("%.2f" % (1000 * t) for t in latencies))
     print("Enter on APPLY to \"Applying.......\" on the terminal: median %.2f ms, most %.2f ms (%d runs)"

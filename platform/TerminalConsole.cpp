@@ -135,6 +135,14 @@ struct TerminalConsole::Impl {
         const unsigned fg = cell.fg & 15u, bg = cell.bg & 7u;
         if (palette != Palette::None) {
             const unsigned key = bg * 16 + (palette == Palette::Sixteen ? fg : (fg & 7));
+            // Light grey on black, the normal text, is colour pair 0 (white
+            // on black while default colours are not in use): every update
+            // ends with the terminal in pair 0, so normal text written after
+            // an update, and blanks cleared in it, need no colour change.
+            if (key == 7) {
+                if (palette == Palette::Eight && fg >= 8) attrs |= A_BOLD;
+                return;
+            }
             if (pairs[key] == 0 && nextPair < COLOR_PAIRS) {
                 short front = PcToCurses[fg & 7];
                 if (palette == Palette::Sixteen && fg >= 8) front = static_cast<short>(front + 8);

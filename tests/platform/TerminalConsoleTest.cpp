@@ -491,6 +491,11 @@ TEST_F(TerminalConsoleTest, AMoveOfTheSelectionSendsOnlyTheChangedCells) {
     child.drain();
     std::string move = child.sinceMark();
     EXPECT_NE(move.find("System Configuration"), std::string::npos);
+    // The terminal is in the normal colours after every update: the entry
+    // now in them goes out without a colour change, the selected one with
+    // black on light grey.
+    EXPECT_NE(move.find("\x1b[5;25HSystem Configuration"), std::string::npos) << move;
+    EXPECT_NE(move.find("\x1b[6;25H\x1b[30m\x1b[47mTrunk Port Assignment"), std::string::npos) << move;
     EXPECT_LT(move.size(), 160u) << move;
     EXPECT_EQ(move.find("Port Configuration"), std::string::npos) << "unchanged entries are not sent";
 
