@@ -6,10 +6,15 @@
 # A script made of cases defines them as functions case_NAME and ends with
 # e2e_main, which runs the case named by the script's third argument (the
 # test suite runs each case as a test of its own), or every case in the
-# order the script defines them.
+# order the script defines them. Each case is independent: it makes its own
+# simulated switches and files, and measures for itself what it needs.
 #
 # Every script gets its own temporary directory ($WORK, also the program's
-# working directory) and its own tmux server; both go away at exit. Every
+# working directory) and its own tmux server; both go away at exit. When
+# one process runs all of a script's cases, each case works in a folder of
+# its own under that directory, on a fresh tmux server, with the terminal,
+# the program and the rows it would have alone: a case never relies on
+# what another one (or the script's top level) left in $WORK. Every
 # simulated switch a run works on (--simulate=FILE) must end with its
 # protocol-violations count at 0: checked when the run ends (wait_exit) and
 # again for all of them when the script ends, which then fails otherwise.
@@ -40,6 +45,7 @@ E2E_PY=$(python3 -c 'import sys; print(sys.executable)')
 E2E_NAME=$(basename "$0" .sh)
 E2E_CASE=${3:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
+E2E_ROOT=$WORK     # removed at exit, with the folders of the cases in it
 E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
 E2E_SESSION=t
 E2E_CHECKS=0
@@ -55,7 +61,8 @@ set -g default-terminal "$1"
 set -g escape-time 0
 EOF
 }
-e2e_write_conf xterm-256color
+E2E_DEFAULT_TERM=xterm-256color
+e2e_write_conf "$E2E_DEFAULT_TERM"
 
 tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@"; }
 
@@ -92,16 +99,18 @@ e2e_cleanup() {
     done
     tm kill-server >/dev/null 2>&1
     if [ -n "${E2E_KEEP:-}" ]; then
-        echo "kept $WORK" >&2
+        echo "kept $E2E_ROOT" >&2
     else
-        rm -rf "$WORK"
+        rm -rf "$E2E_ROOT"
     fi
     exit "$status"
 }
 trap e2e_cleanup EXIT
 
 # e2e_main: runs the case named by the third argument, or every case_NAME
-# function of the script in the order it defines them; ends the script.
+# function of the script in the order it defines them, each then in a
+# folder of its own (e2e_case_folder); ends the script. A function
+# setup_case, if the script has one, runs in $WORK before every case.
 e2e_main() {
     local cases=() c script=$E2E_NAME
     mapfile -t cases < <(sed -n 's/^case_\([A-Za-z0-9_]*\)().*/\1/p' "$0")
@@ -111,8 +120,10 @@ e2e_main() {
     fi
     for c in "${cases[@]}"; do
         E2E_NAME=$script.$c
+        [ ${#cases[@]} = 1 ] || e2e_case_folder "$c"
         step "case $c"
         cd "$WORK" || fail "no working directory"
+        if declare -F setup_case >/dev/null; then setup_case; fi
         "case_$c"
     done
     E2E_NAME=$script
@@ -120,18 +131,49 @@ e2e_main() {
     exit 0
 }
 
+# e2e_case_folder CASE: from now on $WORK is the folder CASE under the
+# script's directory, with a tmux server of its own that starts with the
+# default terminal; the program, its rows and its working directory are
+# those the script started with.
+E2E_START_MORVALE=$MORVALE
+E2E_START_ROWS=$E2E_ROWS
+e2e_case_folder() {
+    tm kill-server >/dev/null 2>&1
+    WORK=$E2E_ROOT/$1
+    mkdir "$WORK" || fail "no folder for the case $1"
+    e2e_write_conf "$E2E_DEFAULT_TERM"
+    E2E_RELEASE="echo go > $(printf %q "$WORK/go")"
+    MORVALE=$E2E_START_MORVALE
+    E2E_ROWS=$E2E_START_ROWS
+    E2E_SESSION=t
+    E2E_SIM_FILE=
+    unset E2E_PROGRAM E2E_RUN_DIR
+}
+
 # ---------------------------------------------------------------- waiting
 
 # wait_until TIMEOUT COMMAND...: runs COMMAND until it succeeds; false once
-# TIMEOUT seconds have passed without. The one place the scripts pause:
-# briefly, between two polls.
+# TIMEOUT seconds (decimals allowed: 2.5) have passed without. The one place
+# the scripts pause: briefly, between two polls.
 wait_until() {
-    local deadline=$((SECONDS + $1))
+    local deadline
+    e2e_microseconds "$1" deadline
+    deadline=$((${EPOCHREALTIME//[!0-9]/} + deadline))
     shift
     until "$@"; do
-        [ $SECONDS -ge "$deadline" ] && return 1
+        [ "${EPOCHREALTIME//[!0-9]/}" -ge "$deadline" ] && return 1
         sleep 0.05
     done
+}
+
+# e2e_microseconds SECONDS VAR: SECONDS (such as 2 or 1.5) in microseconds,
+# into VAR.
+e2e_microseconds() {
+    local whole=${1%%.*} fraction=
+    [[ "$1" == *.* ]] && fraction=${1#*.}
+    [[ "$whole$fraction" =~ ^[0-9]+$ ]] || { echo "not a number of seconds: '$1'" >&2; exit 2; }
+    fraction=${fraction}000000
+    printf -v "$2" %d $((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
 }
 
 # ---------------------------------------------------------------- reporting
@@ -498,7 +540,7 @@ factory_reset() {
     wait_highlighted Yes 11 70
     send Enter
     wait_status "OK !" 20
-    wait_status_clear 5
+    wait_status_clear 2
     escape
     wait_title "$1" "Main Menu"
 }
@@ -534,10 +576,26 @@ status_seen() {
     fi
 }
 
-# wait_status_clear [TIMEOUT]: waits until row 25 is blank again.
+# wait_status_clear SECONDS: waits until row 25 is blank again, after a
+# message that stays SECONDS (1, 2 or 3, as the spec's Part for it says) and
+# has been seen: at most SECONDS and E2E_STATUS_SLACK beyond (status_deadline).
 wait_status_clear() {
-    local timeout=${1:-15}
-    wait_until "$timeout" row_blank 25 || fail "timeout (${timeout}s) waiting for the status line to clear"
+    local timeout
+    timeout=$(status_deadline "$1")
+    wait_until "$timeout" row_blank 25 ||
+        fail "the status line did not clear within ${timeout}s (a message of $1 s)"
+}
+
+# status_deadline SECONDS: the longest wait for a message of SECONDS that has
+# been seen to go: SECONDS, and E2E_STATUS_SLACK (default 1 s) for the
+# program to clear it and the screen to be read back on a loaded machine.
+E2E_STATUS_SLACK=${E2E_STATUS_SLACK:-1}
+status_deadline() {
+    local message slack
+    [[ "$1" =~ ^[123]$ ]] || { echo "status_deadline: a message lasts 1, 2 or 3 s, not '$1'" >&2; exit 2; }
+    e2e_microseconds "$1" message
+    e2e_microseconds "$E2E_STATUS_SLACK" slack
+    printf '%d.%06d\n' $(((message + slack) / 1000000)) $(((message + slack) % 1000000))
 }
 
 # The model title of row 1: "Ostrel NXS-08PP Fast Ethernet Switch - SCREEN",
