@@ -112,21 +112,25 @@ trap e2e_cleanup EXIT
 # folder of its own (e2e_case_folder); ends the script. A function
 # setup_case, if the script has one, runs in $WORK before every case.
 e2e_main() {
-    local cases=() c script=$E2E_NAME
-    mapfile -t cases < <(sed -n 's/^case_\([A-Za-z0-9_]*\)().*/\1/p' "$0")
-    if [ -n "$E2E_CASE" ]; then
-        declare -F "case_$E2E_CASE" >/dev/null || { echo "no case '$E2E_CASE' in $0" >&2; exit 2; }
-        cases=("$E2E_CASE")
-    fi
-    for c in "${cases[@]}"; do
-        E2E_NAME=$script.$c
-        [ ${#cases[@]} = 1 ] || e2e_case_folder "$c"
-        step "case $c"
-        cd "$WORK" || fail "no working directory"
-        if declare -F setup_case >/dev/null; then setup_case; fi
-        "case_$c"
+    # Names of their own: a case's functions see (and may set) these.
+    local e2e_cases=() e2e_case e2e_script=$E2E_NAME e2e_checks
+    mapfile -t e2e_cases < <(sed -n 's/^case_\([A-Za-z0-9_]*\)().*/\1/p' "$0")
+    [ -z "$E2E_CASE" ] || e2e_cases=("$E2E_CASE")
+    for e2e_case in "${e2e_cases[@]}"; do
+        declare -F "case_$e2e_case" >/dev/null || { echo "no case '$e2e_case' in $0" >&2; exit 2; }
     done
-    E2E_NAME=$script
+    [ ${#e2e_cases[@]} -gt 0 ] || { echo "no case in $0" >&2; exit 2; }
+    for e2e_case in "${e2e_cases[@]}"; do
+        E2E_NAME=$e2e_script.$e2e_case
+        [ ${#e2e_cases[@]} = 1 ] || e2e_case_folder "$e2e_case"
+        step "case $e2e_case"
+        cd "$WORK" || fail "no working directory"
+        e2e_checks=$E2E_CHECKS
+        if declare -F setup_case >/dev/null; then setup_case; fi
+        "case_$e2e_case"
+        [ "$E2E_CHECKS" -gt "$e2e_checks" ] || fail "the case ran no check"
+    done
+    E2E_NAME=$e2e_script
     echo "PASS [$E2E_NAME${E2E_CASE:+.$E2E_CASE}] ($E2E_CHECKS checks)"
     exit 0
 }
