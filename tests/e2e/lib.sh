@@ -6,10 +6,15 @@
 # A script made of cases defines them as functions case_NAME and ends with
 # e2e_main, which runs the case named by the script's third argument (the
 # test suite runs each case as a test of its own), or every case in the
-# order the script defines them.
+# order the script defines them. Each case is independent: it makes its own
+# simulated switches and files, and measures for itself what it needs.
 #
 # Every script gets its own temporary directory ($WORK, also the program's
-# working directory) and its own tmux server; both go away at exit. Every
+# working directory) and its own tmux server; both go away at exit. When
+# one process runs all of a script's cases, each case works in a folder of
+# its own under that directory, on a fresh tmux server, with the terminal,
+# the program and the rows it would have alone: a case never relies on
+# what another one (or the script's top level) left in $WORK. Every
 # simulated switch a run works on (--simulate=FILE) must end with its
 # protocol-violations count at 0: checked when the run ends (wait_exit) and
 # again for all of them when the script ends, which then fails otherwise.
@@ -33,13 +38,16 @@ for tool in "$MORVALE" "$MORVALE_SIM"; do
 done
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 2; }
+command -v perl >/dev/null || { echo "perl is not installed" >&2; exit 2; }
 # The interpreter itself (not a version-manager shim), without site
-# packages: it runs at every poll of the screen's colours.
+# packages. The screen's colours, read at every poll of them, are parsed by
+# perl, which starts in a fifth of python's time.
 E2E_PY=$(python3 -c 'import sys; print(sys.executable)')
 
 E2E_NAME=$(basename "$0" .sh)
 E2E_CASE=${3:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
+E2E_ROOT=$WORK     # removed at exit, with the folders of the cases in it
 E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
 E2E_SESSION=t
 E2E_CHECKS=0
@@ -55,9 +63,10 @@ set -g default-terminal "$1"
 set -g escape-time 0
 EOF
 }
-e2e_write_conf xterm-256color
+E2E_DEFAULT_TERM=xterm-256color
+e2e_write_conf "$E2E_DEFAULT_TERM"
 
-tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@"; }
+tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@" {E2E_NAP_FD}>&- {E2E_LOG_FD}>&-; }
 
 # e2e_terminal TERM: programs started from now on see TERM (the tmux server
 # starts again with it as its default terminal).
@@ -65,6 +74,11 @@ e2e_terminal() {
     tm kill-server >/dev/null 2>&1
     e2e_write_conf "$1"
 }
+
+# What the harness reads the program's output through (pane.log, reopened
+# at every start) and pauses on; the programs it starts do not get them.
+exec {E2E_LOG_FD}</dev/null
+mkfifo "$WORK/nap" && exec {E2E_NAP_FD}<>"$WORK/nap" || { echo "no FIFO for the pauses" >&2; exit 2; }
 
 E2E_SIM_FILES=()   # the state files of this script's runs
 E2E_SIM_FILE=      # ... of the latest run
@@ -92,46 +106,118 @@ e2e_cleanup() {
     done
     tm kill-server >/dev/null 2>&1
     if [ -n "${E2E_KEEP:-}" ]; then
-        echo "kept $WORK" >&2
+        echo "kept $E2E_ROOT" >&2
     else
-        rm -rf "$WORK"
+        rm -rf "$E2E_ROOT"
     fi
     exit "$status"
 }
 trap e2e_cleanup EXIT
 
 # e2e_main: runs the case named by the third argument, or every case_NAME
-# function of the script in the order it defines them; ends the script.
+# function of the script in the order it defines them, each then in a
+# folder of its own (e2e_case_folder); ends the script. A function
+# setup_case, if the script has one, runs in $WORK before every case.
 e2e_main() {
-    local cases=() c script=$E2E_NAME
-    mapfile -t cases < <(sed -n 's/^case_\([A-Za-z0-9_]*\)().*/\1/p' "$0")
-    if [ -n "$E2E_CASE" ]; then
-        declare -F "case_$E2E_CASE" >/dev/null || { echo "no case '$E2E_CASE' in $0" >&2; exit 2; }
-        cases=("$E2E_CASE")
-    fi
-    for c in "${cases[@]}"; do
-        E2E_NAME=$script.$c
-        step "case $c"
-        cd "$WORK" || fail "no working directory"
-        "case_$c"
+    # Names of their own: a case's functions see (and may set) these.
+    local e2e_cases=() e2e_case e2e_script=$E2E_NAME e2e_checks
+    mapfile -t e2e_cases < <(sed -n 's/^case_\([A-Za-z0-9_]*\)().*/\1/p' "$0")
+    [ -z "$E2E_CASE" ] || e2e_cases=("$E2E_CASE")
+    for e2e_case in "${e2e_cases[@]}"; do
+        declare -F "case_$e2e_case" >/dev/null || { echo "no case '$e2e_case' in $0" >&2; exit 2; }
     done
-    E2E_NAME=$script
+    [ ${#e2e_cases[@]} -gt 0 ] || { echo "no case in $0" >&2; exit 2; }
+    for e2e_case in "${e2e_cases[@]}"; do
+        E2E_NAME=$e2e_script.$e2e_case
+        [ ${#e2e_cases[@]} = 1 ] || e2e_case_folder "$e2e_case"
+        step "case $e2e_case"
+        cd "$WORK" || fail "no working directory"
+        e2e_checks=$E2E_CHECKS
+        if declare -F setup_case >/dev/null; then setup_case; fi
+        "case_$e2e_case"
+        [ "$E2E_CHECKS" -gt "$e2e_checks" ] || fail "the case ran no check"
+    done
+    E2E_NAME=$e2e_script
     echo "PASS [$E2E_NAME${E2E_CASE:+.$E2E_CASE}] ($E2E_CHECKS checks)"
     exit 0
+}
+
+# e2e_case_folder CASE: from now on $WORK is the folder CASE under the
+# script's directory, with a tmux server of its own that starts with the
+# default terminal; the program, its rows and its working directory are
+# those the script started with.
+E2E_START_MORVALE=$MORVALE
+E2E_START_ROWS=$E2E_ROWS
+e2e_case_folder() {
+    tm kill-server >/dev/null 2>&1
+    WORK=$E2E_ROOT/$1
+    mkdir "$WORK" || fail "no folder for the case $1"
+    e2e_write_conf "$E2E_DEFAULT_TERM"
+    E2E_RELEASE="echo go > $(printf %q "$WORK/go")"
+    MORVALE=$E2E_START_MORVALE
+    E2E_ROWS=$E2E_START_ROWS
+    E2E_SESSION=t
+    E2E_SIM_FILE=
+    unset E2E_PROGRAM E2E_RUN_DIR
 }
 
 # ---------------------------------------------------------------- waiting
 
 # wait_until TIMEOUT COMMAND...: runs COMMAND until it succeeds; false once
-# TIMEOUT seconds have passed without. The one place the scripts pause:
-# briefly, between two polls.
+# TIMEOUT seconds (decimals allowed: 2.5) have passed without. The one place
+# the scripts pause: briefly, between two polls.
 wait_until() {
-    local deadline=$((SECONDS + $1))
+    local deadline
+    e2e_microseconds "$1" deadline
+    deadline=$((${EPOCHREALTIME//[!0-9]/} + deadline))
     shift
     until "$@"; do
-        [ $SECONDS -ge "$deadline" ] && return 1
-        sleep 0.05
+        [ "${EPOCHREALTIME//[!0-9]/}" -ge "$deadline" ] && return 1
+        nap
     done
+    return 0
+}
+
+# nap: a pause of 50 ms between two polls, without starting a process (a
+# read that times out on a FIFO nothing writes to).
+nap() { read -r -t 0.05 -u "$E2E_NAP_FD" _; return 0; }
+
+# wait_screen TIMEOUT COMMAND...: wait_until for a COMMAND that looks only at
+# the screen and at what the program wrote to it. The screen changes only
+# when the program writes, and all it writes reaches pane.log (a little
+# after the screen): COMMAND is tried again once pane.log has grown since
+# the last try, and at least every half second, not at every poll.
+wait_screen() {
+    local deadline now next=0
+    e2e_microseconds "$1" deadline
+    deadline=$((${EPOCHREALTIME//[!0-9]/} + deadline))
+    shift
+    while :; do
+        now=${EPOCHREALTIME//[!0-9]/}
+        if output_arrived || [ "$now" -ge "$next" ]; then
+            "$@" && return 0
+            next=$((now + 500000))
+        fi
+        [ "${EPOCHREALTIME//[!0-9]/}" -ge "$deadline" ] && return 1
+        nap
+    done
+}
+# output_arrived: the program has written something since the last call
+# (E2E_LOG_FD reads pane.log on from where the last call stopped).
+output_arrived() {
+    local chunk=
+    IFS= read -r -N 1048576 -u "$E2E_LOG_FD" chunk
+    [ -n "$chunk" ]
+}
+
+# e2e_microseconds SECONDS VAR: SECONDS (such as 2 or 1.5) in microseconds,
+# into VAR.
+e2e_microseconds() {
+    local whole=${1%%.*} fraction=
+    [[ "$1" == *.* ]] && fraction=${1#*.}
+    [[ "$whole$fraction" =~ ^[0-9]+$ ]] || { echo "not a number of seconds: '$1'" >&2; exit 2; }
+    fraction=${fraction}000000
+    printf -v "$2" %d $((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
 }
 
 # ---------------------------------------------------------------- reporting
@@ -223,6 +309,7 @@ e2e_start() {
     # a brief status message is not missed when a poll comes late (a loaded
     # machine).
     : > "$WORK/pane.log"
+    exec {E2E_LOG_FD}<&- {E2E_LOG_FD}<"$WORK/pane.log"
     E2E_SENT_AT=0
     tm pipe-pane -t "$E2E_SESSION" -o "cat >> $w/pane.log"
     local size
@@ -259,7 +346,7 @@ run_command() {
     local name=$1 status=0 problem
     shift
     note_simulated_switch "$@"
-    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err") ||
+    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err" {E2E_NAP_FD}>&- {E2E_LOG_FD}>&-) ||
         status=$?
     [ "$status" != 124 ] || fail "morvale $* did not end within 60 s"
     problem=$(line_timing_problem "$E2E_SIM_FILE")
@@ -291,7 +378,9 @@ screen() { tm capture-pane -p -t "$E2E_SESSION"; }
 
 # screen_row N: row N (1-based), padded to 80 columns.
 screen_row() {
-    screen | awk -v n="$1" 'NR == n { printf "%-80s\n", $0; found = 1 } END { if (!found) printf "%80s\n", "" }'
+    local rows
+    mapfile -t rows < <(screen)
+    printf '%-80s\n' "${rows[$1 - 1]:-}"
 }
 
 # text_at ROW COL LEN: the LEN characters from column COL (1-based) of ROW.
@@ -325,12 +414,16 @@ assert_row_blank() { row_blank "$1" || fail "row $1 is not blank: '$(screen_row 
 
 # assert_screen_lacks TEXT
 assert_screen_lacks() {
-    screen | grep -qF -- "$1" && fail "screen shows '$1'"
+    screen_shows "$1" && fail "screen shows '$1'"
     pass "screen does not show '$1'"
 }
 
 # screen_shows TEXT: the screen shows TEXT somewhere.
-screen_shows() { screen | grep -qF -- "$1"; }
+screen_shows() {
+    local all
+    all=$(screen)
+    [[ "$all" == *"$1"* ]]
+}
 screen_lacks() { ! screen_shows "$1"; }
 # shows_at ROW COL TEXT: TEXT stands at ROW, COL.
 shows_at() { [ "$(text_at "$1" "$2" "${#3}")" = "$3" ]; }
@@ -338,19 +431,19 @@ shows_at() { [ "$(text_at "$1" "$2" "${#3}")" = "$3" ]; }
 # wait_for TEXT [TIMEOUT]: polls the screen until TEXT appears.
 wait_for() {
     local timeout=${2:-10}
-    wait_until "$timeout" screen_shows "$1" || fail "timeout (${timeout}s) waiting for '$1'"
+    wait_screen "$timeout" screen_shows "$1" || fail "timeout (${timeout}s) waiting for '$1'"
 }
 
 # wait_gone TEXT [TIMEOUT]: polls the screen until TEXT is no longer shown.
 wait_gone() {
     local timeout=${2:-10}
-    wait_until "$timeout" screen_lacks "$1" || fail "timeout (${timeout}s) waiting for '$1' to go"
+    wait_screen "$timeout" screen_lacks "$1" || fail "timeout (${timeout}s) waiting for '$1' to go"
 }
 
 # wait_at ROW COL TEXT [TIMEOUT]: polls until TEXT stands at ROW, COL.
 wait_at() {
     local timeout=${4:-10}
-    wait_until "$timeout" shows_at "$1" "$2" "$3" || fail "timeout (${timeout}s) waiting for '$3' at row $1 column $2"
+    wait_screen "$timeout" shows_at "$1" "$2" "$3" || fail "timeout (${timeout}s) waiting for '$3' at row $1 column $2"
 }
 
 # wait_exit [TIMEOUT]: waits for the program to end; prints its exit status.
@@ -375,7 +468,7 @@ output_lines() {
 wrote_line() { output_lines | grep -qxF -- "$1"; }
 wait_output() {
     local timeout=${2:-10}
-    wait_until "$timeout" wrote_line "$1" || fail "timeout (${timeout}s) waiting for the line '$1'"
+    wait_screen "$timeout" wrote_line "$1" || fail "timeout (${timeout}s) waiting for the line '$1'"
     pass "the program wrote '$1'"
 }
 
@@ -399,22 +492,21 @@ output_since_key() { tail -c +$((E2E_SENT_AT + 1)) "$WORK/pane.log" 2>/dev/null 
 # The screen with its colours, as "ROW|COL|FG|BG|BLINK|TEXT" runs of equal
 # attributes (FG/BG: 0-15 or d for the terminal default; reverse applied).
 attribute_runs() {
-    tm capture-pane -p -e -t "$E2E_SESSION" | "$E2E_PY" -S -c "$E2E_PY_SGR"
+    tm capture-pane -p -e -t "$E2E_SESSION" | perl -CS -e "$E2E_PERL_SGR" "$@"
 }
 
 # highlighted_text: the texts drawn black on light grey (the selected item,
 # text being typed), one per line as "ROW COL TEXT", status messages left out.
-highlighted_text() {
-    attribute_runs | awk -F'|' '$3 == "0" && $4 == "7" && $5 == "0" {
-        t = $6; sub(/ +$/, "", t); if (t != "") print $1, $2, t }'
-}
+highlighted_text() { attribute_runs highlighted; }
 
 # The row the status line shows on: 25, or the last row of a shorter terminal.
 status_row() { echo $((E2E_ROWS < 25 ? E2E_ROWS : 25)); }
 
 # status_text: the text on the status row in blinking status colours.
 status_text() {
-    attribute_runs | awk -F'|' -v r="$(status_row)" '$1 == r && $4 == "7" && $5 == "1" { t = t $6 } END { print t }'
+    local got
+    got=$(attribute_runs status "$(status_row)")
+    printf '%s\n' "${got#*|}"
 }
 
 # assert_highlighted TEXT [ROW COL]: the one highlighted item is TEXT (at
@@ -444,7 +536,7 @@ highlight_differs() { [ "$(highlighted_text)" != "$1" ]; }
 # wait_highlighted TEXT ROW COL [TIMEOUT]
 wait_highlighted() {
     local timeout=${4:-10}
-    wait_until "$timeout" highlighted_is "$1" "$2" "$3" ||
+    wait_screen "$timeout" highlighted_is "$1" "$2" "$3" ||
         fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
 }
 
@@ -453,7 +545,7 @@ wait_highlighted() {
 # screen's selected button highlighted beneath it).
 wait_highlight_at() {
     local timeout=${4:-10}
-    wait_until "$timeout" highlight_includes "$1" "$2" "$3" ||
+    wait_screen "$timeout" highlight_includes "$1" "$2" "$3" ||
         fail "timeout (${timeout}s) waiting for '$1' highlighted at $2,$3 (highlighted: '$(highlighted_text)')"
     pass "'$1' highlighted at $2,$3"
 }
@@ -464,7 +556,7 @@ press() {
     local cur
     cur=$(highlighted_text)
     send "$@"
-    wait_until 5 highlight_differs "$cur" || fail "$* does not change the selection from '$cur'"
+    wait_screen 5 highlight_differs "$cur" || fail "$* does not change the selection from '$cur'"
 }
 
 # move_to TEXT ROW COL [KEY] [MAX]: presses KEY (default Tab) one at a time,
@@ -476,7 +568,7 @@ move_to() {
         cur=$(highlighted_text)
         [ "$cur" = "$want" ] && return 0
         send "$key"
-        wait_until 5 highlight_differs "$cur" || fail "$key does not move the selection from '$cur'"
+        wait_screen 5 highlight_differs "$cur" || fail "$key does not move the selection from '$cur'"
     done
     fail "'$1' at $2,$3 not reached with $key (highlighted: '$(highlighted_text)')"
 }
@@ -498,7 +590,7 @@ factory_reset() {
     wait_highlighted Yes 11 70
     send Enter
     wait_status "OK !" 20
-    wait_status_clear 5
+    wait_status_clear 2
     escape
     wait_title "$1" "Main Menu"
 }
@@ -509,7 +601,7 @@ factory_reset() {
 wait_status() {
     local text=$1 timeout=${2:-15}
     local col=$(( (80 - ${#1}) / 2 ))
-    wait_until "$timeout" status_seen "$text" "$col" ||
+    wait_screen "$timeout" status_seen "$text" "$col" ||
         fail "timeout (${timeout}s) waiting for status '$text' (row $(status_row) is '$(screen_row "$(status_row)")')"
     if [ "$E2E_STATUS_SEEN" = screen ]; then
         pass "status line shows '$text' at column $col"
@@ -523,8 +615,7 @@ wait_status() {
 status_seen() {
     local got
     # One capture per poll: the status run's column and text together.
-    got=$(attribute_runs | awk -F'|' -v r="$(status_row)" '$1 == r && $4 == "7" && $5 == "1" {
-            if (c == "") c = $2; t = t $6 } END { print c "|" t }')
+    got=$(attribute_runs status "$(status_row)")
     if [ "$got" = "$2|$1" ]; then
         E2E_STATUS_SEEN=screen
     elif output_since_key "$1"; then
@@ -534,10 +625,26 @@ status_seen() {
     fi
 }
 
-# wait_status_clear [TIMEOUT]: waits until row 25 is blank again.
+# wait_status_clear SECONDS: waits until row 25 is blank again, after a
+# message that stays SECONDS (1, 2 or 3, as the spec's Part for it says) and
+# has been seen: at most SECONDS and E2E_STATUS_SLACK beyond (status_deadline).
 wait_status_clear() {
-    local timeout=${1:-15}
-    wait_until "$timeout" row_blank 25 || fail "timeout (${timeout}s) waiting for the status line to clear"
+    local timeout
+    timeout=$(status_deadline "$1")
+    wait_screen "$timeout" row_blank 25 ||
+        fail "the status line did not clear within ${timeout}s (a message of $1 s)"
+}
+
+# status_deadline SECONDS: the longest wait for a message of SECONDS that has
+# been seen to go: SECONDS, and E2E_STATUS_SLACK (default 1 s) for the
+# program to clear it and the screen to be read back on a loaded machine.
+E2E_STATUS_SLACK=${E2E_STATUS_SLACK:-1}
+status_deadline() {
+    local message slack
+    [[ "$1" =~ ^[123]$ ]] || { echo "status_deadline: a message lasts 1, 2 or 3 s, not '$1'" >&2; exit 2; }
+    e2e_microseconds "$1" message
+    e2e_microseconds "$E2E_STATUS_SLACK" slack
+    printf '%d.%06d\n' $(((message + slack) / 1000000)) $(((message + slack) % 1000000))
 }
 
 # The model title of row 1: "Ostrel NXS-08PP Fast Ethernet Switch - SCREEN",
@@ -609,61 +716,86 @@ dump_bus() { "$E2E_PY" -S -c "$E2E_PY_STATE" dump "$@"; }           # FILE BUS -
 
 # ------------------------------------------------------------- python helpers
 
-E2E_PY_SGR=$(cat <<'PY'
+E2E_PERL_SGR=$(cat <<'PERL'
 # Reads `capture-pane -p -e` output; prints runs of equal attributes as
-# ROW|COL|FG|BG|BLINK|TEXT with reverse video applied.
-import re, sys
-BASIC = {0: 0, 1: 4, 2: 2, 3: 6, 4: 1, 5: 5, 6: 3, 7: 7}   # ANSI -> PC colour number
-def pc(ansi):
-    return BASIC[ansi % 8] + (8 if ansi >= 8 else 0)
-seq = re.compile(r'\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-Za-z]|\x1b.')
-for row, line in enumerate(sys.stdin.read().split('\n')[:25], start=1):
-    fg = bg = 'd'; blink = rev = False
-    runs = []; col = 1; pos = 0
-    def put(text):
-        global col
-        if not text: return
-        f, b = (bg, fg) if rev else (fg, bg)
-        if rev:
-            f = 0 if f == 'd' else f
-            b = 7 if b == 'd' else b
-        key = (str(f), str(b), '1' if blink else '0')
-        if runs and runs[-1][1] == key and runs[-1][0] + len(runs[-1][2]) == col:
-            runs[-1][2] += text
-        else:
-            runs.append([col, key, text])
-        col += len(text)
-    for m in seq.finditer(line):
-        put(line[pos:m.start()]); pos = m.end()
-        if m.group(1) is None: continue
-        codes = [int(c) if c else 0 for c in re.split('[;:]', m.group(1))] if m.group(1) else [0]
-        i = 0
-        while i < len(codes):
-            c = codes[i]
-            if c == 0: fg = bg = 'd'; blink = rev = False
-            elif c == 5 or c == 6: blink = True
-            elif c == 25: blink = False
-            elif c == 7: rev = True
-            elif c == 27: rev = False
-            elif 30 <= c <= 37: fg = pc(c - 30)
-            elif 90 <= c <= 97: fg = pc(c - 90 + 8)
-            elif c == 39: fg = 'd'
-            elif 40 <= c <= 47: bg = pc(c - 40)
-            elif 100 <= c <= 107: bg = pc(c - 100 + 8)
-            elif c == 49: bg = 'd'
-            elif c in (38, 48) and i + 1 < len(codes):
-                if codes[i + 1] == 5 and i + 2 < len(codes):
-                    n = codes[i + 2]; v = pc(n) if n < 16 else 'x%d' % n
-                    if c == 38: fg = v
-                    else: bg = v
-                    i += 2
-                elif codes[i + 1] == 2:
-                    i += 4
-            i += 1
-    put(line[pos:])
-    for c, key, text in runs:
-        print('%d|%d|%s|%s|%s|%s' % (row, c, key[0], key[1], key[2], text))
-PY
+# ROW|COL|FG|BG|BLINK|TEXT with reverse video applied. With the argument
+# "highlighted", only the runs in highlight colours (black on light grey,
+# steady), as "ROW COL TEXT" without trailing blanks; with "status ROW", the
+# runs of ROW in status colours (light grey background, blinking) as one
+# line "COL|TEXT": the first one's column, and their texts joined.
+my ($mode, $status_row) = (shift(@ARGV) // '', shift(@ARGV) // 0);
+my ($status_col, $status_text) = ('', '');
+my @basic = (0, 4, 2, 6, 1, 5, 3, 7);    # ANSI -> PC colour number
+sub pc { my $a = shift; return $basic[$a % 8] + ($a >= 8 ? 8 : 0); }
+my $row = 0;
+while (my $line = <STDIN>) {
+    last if ++$row > 25;
+    chomp $line;
+    my ($fg, $bg, $blink, $rev) = ('d', 'd', 0, 0);
+    my (@runs, $col);
+    $col = 1;
+    my $put = sub {
+        my $text = shift;
+        return if $text eq '';
+        my ($f, $b) = $rev ? ($bg, $fg) : ($fg, $bg);
+        if ($rev) { $f = 0 if $f eq 'd'; $b = 7 if $b eq 'd'; }
+        my $key = "$f|$b|" . ($blink ? 1 : 0);
+        if (@runs && $runs[-1][1] eq $key && $runs[-1][0] + length($runs[-1][2]) == $col) {
+            $runs[-1][2] .= $text;
+        } else {
+            push @runs, [$col, $key, $text];
+        }
+        $col += length $text;
+    };
+    my $pos = 0;
+    while ($line =~ /\e\[([0-9;:]*)m|\e\[[0-9;?]*[A-Za-z]|\e[()][0-9A-Za-z]|\e./g) {
+        $put->(substr($line, $pos, $-[0] - $pos));
+        $pos = $+[0];
+        next unless defined $1;
+        my @codes = $1 eq '' ? (0) : map { $_ eq '' ? 0 : $_ + 0 } split /[;:]/, $1, -1;
+        for (my $i = 0; $i < @codes; $i++) {
+            my $c = $codes[$i];
+            if ($c == 0) { ($fg, $bg, $blink, $rev) = ('d', 'd', 0, 0); }
+            elsif ($c == 5 || $c == 6) { $blink = 1; }
+            elsif ($c == 25) { $blink = 0; }
+            elsif ($c == 7) { $rev = 1; }
+            elsif ($c == 27) { $rev = 0; }
+            elsif ($c >= 30 && $c <= 37) { $fg = pc($c - 30); }
+            elsif ($c >= 90 && $c <= 97) { $fg = pc($c - 90 + 8); }
+            elsif ($c == 39) { $fg = 'd'; }
+            elsif ($c >= 40 && $c <= 47) { $bg = pc($c - 40); }
+            elsif ($c >= 100 && $c <= 107) { $bg = pc($c - 100 + 8); }
+            elsif ($c == 49) { $bg = 'd'; }
+            elsif (($c == 38 || $c == 48) && $i + 1 < @codes) {
+                if ($codes[$i + 1] == 5 && $i + 2 < @codes) {
+                    my $n = $codes[$i + 2];
+                    my $v = $n < 16 ? pc($n) : "x$n";
+                    if ($c == 38) { $fg = $v; } else { $bg = $v; }
+                    $i += 2;
+                } elsif ($codes[$i + 1] == 2) {
+                    $i += 4;
+                }
+            }
+        }
+    }
+    $put->(substr($line, $pos));
+    for (@runs) {
+        my ($c, $key, $text) = @$_;
+        if ($mode eq 'highlighted') {
+            next unless $key eq '0|7|0';
+            $text =~ s/ +$//;
+            print "$row $c $text\n" if $text ne '';
+        } elsif ($mode eq 'status') {
+            next unless $row == $status_row && $key =~ /\|7\|1$/;
+            $status_col = $c if $status_col eq '';
+            $status_text .= $text;
+        } else {
+            print "$row|$c|$key|$text\n";
+        }
+    }
+}
+print "$status_col|$status_text\n" if $mode eq 'status';
+PERL
 )
 
 E2E_PY_STATE=$(cat <<'PY'

@@ -12,7 +12,9 @@ factory_reset_and_exit() {
     expect_eq "$(wait_exit 10)" 0 "exit status after the Factory Reset"
 }
 
-for ports in 8 16 24; do
+# backup_restore PORTS: the whole round on a switch of PORTS ports.
+backup_restore() {
+    local ports=$1 pp SIM BAK store saved_dos reset_dos
     pp=$(printf %02d "$ports")
     SIM="$WORK/s$ports.sim"
     BAK="s$ports.bak"
@@ -72,6 +74,10 @@ for ports in 8 16 24; do
     expect_eq "$(run_command cmd --restore="$BAK" --simulate="$SIM")" 0 "exit status"
     expect_eq "$(cat "$WORK/cmd.out")" "nothing to write: the switch already holds the configuration in $BAK" "what it says"
     expect_same_switch "$SIM" "$WORK/backed-up.sim" "after the second restore"
-done
+}
 
-echo "PASS [$E2E_NAME] ($E2E_CHECKS checks)"
+case_ports_8() { backup_restore 8; }
+case_ports_16() { backup_restore 16; }
+case_ports_24() { backup_restore 24; }
+
+e2e_main

@@ -4,11 +4,11 @@
 # is released by one reset pulse and no EEPROM byte changes.
 source "$(dirname "$0")/lib.sh" "$@"
 
-apply_and_leave() {  # MODEL
+apply_and_leave() {  # MODEL SECONDS-OF-THE-OK
     move_to APPLY 24 50 Tab
     send Enter
     wait_status "OK !" 20
-    wait_status_clear 5
+    wait_status_clear "$2"
     escape
     wait_title "$1" "Main Menu"
 }
@@ -28,7 +28,7 @@ configure() {
     type_text 3
     send Enter
     wait_highlighted APPLY 24 50
-    apply_and_leave "$model"
+    apply_and_leave "$model" 1
 
     move_to "Static MAC Address" 9 25 Down
     send Enter
@@ -43,7 +43,7 @@ configure() {
     wait_highlighted EXIT 24 60
     send BSpace
     wait_highlighted APPLY 24 50
-    apply_and_leave "$model"
+    apply_and_leave "$model" 2
 
     move_to "Port Configuration" 7 25 Down
     send Enter
@@ -54,7 +54,7 @@ configure() {
     move_to "<   >" 9 57 Tab    # security, port 5
     send Space
     wait_highlighted "< V >" 9 57
-    apply_and_leave "$model"
+    apply_and_leave "$model" 1
 
     move_to "Trunk Port Assignment" 6 25 Down
     send Enter
@@ -62,7 +62,7 @@ configure() {
     wait_highlighted "<   >" 6 20
     send Space
     wait_highlighted "< V >" 6 20
-    apply_and_leave "$model"
+    apply_and_leave "$model" 1
 
     move_to "VLAN Mapping" 8 25 Down
     send Enter
@@ -72,7 +72,7 @@ configure() {
     send Enter
     wait_at 7 20 "[ 2]"
     vlan_toggle_on 7 8
-    apply_and_leave "$model"
+    apply_and_leave "$model" 2
 
     leave_main_menu
     expect_eq "$(wait_exit 10)" 0 "exit status of the configuring run"
@@ -176,46 +176,58 @@ $(cat "$WORK/text.out")"
     pass "the JSON parses and agrees with the screens and the text"
 }
 
-show_case 8 08 1 "VLAN EEPROM" vlan-eeprom --no-full-duplex
-show_case 16 16 2 "VLAN EEPROM" vlan-eeprom
-show_case 24 24 3 morvale.dos morvale.dos --no-vlan-eeprom
-expect_eq "$(head -n 2 "$WORK/morvale.dos" | tr -d '\r')" "11111100000000000000000000000000
-11110011000000000000000000000000" "the VLAN file's first two entries"
+case_ports_8() { show_case 8 08 1 "VLAN EEPROM" vlan-eeprom --no-full-duplex; }
 
-step "--show and --detect where the data line is held low"
-LOW="$WORK/sdalow.sim"
-sim_create "$LOW" --ports=8
-echo "sda-low-after 0" >>"$LOW"
-cp "$LOW" "$WORK/before.sim"
-expect_eq "$(run_command low --show --simulate="$LOW")" 1 "exit status of --show"
-expect_eq "$(cat "$WORK/low.out")" "" "standard output of --show"
-expect_eq "$(cat "$WORK/low.err")" "Error : parallel port fail !" "standard error of --show"
-expect_eq "$(run_command low --detect --simulate="$LOW" 2bc)" 1 "exit status of --detect"
-expect_eq "$(cat "$WORK/low.out")" "base 378: simulated switch (opened and claimed); cable test failed (read back 00, not 55: the data line of bus 0 is held low)
-base 3BC: no device
-base 278: no device
-base 2BC: no device" "--detect output"
-expect_eq "$(cat "$WORK/low.err")" "morvale: no switch answers on any base" "standard error of --detect"
-for c in 0 3; do expect_eq "$(bus_diff "$WORK/before.sim" "$LOW" "$c")" "" "bytes changed on bus $c"; done
-expect_eq "$(state_key "$LOW" reset-line)" 1 "reset line after the failed runs"
+case_ports_16() {
+    show_case 16 16 2 "VLAN EEPROM" vlan-eeprom
 
-step "--detect finds the switch and changes nothing"
-SIM="$WORK/show16.sim"
-cp "$SIM" "$WORK/before.sim"
-expect_eq "$(run_command detect --detect --simulate="$SIM")" 0 "exit status of --detect"
-expect_eq "$(cat "$WORK/detect.out")" "base 378: simulated switch (opened and claimed); cable test passed; model code 2 (16 ports, 2 chips), versions a1 a1
+    step "--detect finds the switch and changes nothing"
+    SIM="$WORK/show16.sim"
+    cp "$SIM" "$WORK/before.sim"
+    expect_eq "$(run_command detect --detect --simulate="$SIM")" 0 "exit status of --detect"
+    expect_eq "$(cat "$WORK/detect.out")" "base 378: simulated switch (opened and claimed); cable test passed; model code 2 (16 ports, 2 chips), versions a1 a1
 base 3BC: no device
 base 278: no device
 start-up works on base 378" "--detect output"
-expect_eq "$(cat "$WORK/detect.err")" "" "standard error of --detect"
-for c in 0 1 3; do expect_eq "$(bus_diff "$WORK/before.sim" "$SIM" "$c")" "" "bytes --detect changed on bus $c"; done
-expect_eq "$(state_key "$SIM" reset-releases)" $(($(state_key "$WORK/before.sim" reset-releases) + 1)) \
-    "reset releases after --detect"
+    expect_eq "$(cat "$WORK/detect.err")" "" "standard error of --detect"
+    for c in 0 1 3; do expect_eq "$(bus_diff "$WORK/before.sim" "$SIM" "$c")" "" "bytes --detect changed on bus $c"; done
+    expect_eq "$(state_key "$SIM" reset-releases)" $(($(state_key "$WORK/before.sim" reset-releases) + 1)) \
+        "reset releases after --detect"
+}
 
-step "--detect on a device that is no parallel port"
-: >"$WORK/plain"
-expect_eq "$(run_command plain --detect --device="$WORK/plain")" 1 "exit status"
-expect_eq "$(cat "$WORK/plain.out")" "base 378: $WORK/plain, cannot be used: not a parallel port device
+case_ports_24() {
+    show_case 24 24 3 morvale.dos morvale.dos --no-vlan-eeprom
+    expect_eq "$(head -n 2 "$WORK/morvale.dos" | tr -d '\r')" "11111100000000000000000000000000
+11110011000000000000000000000000" "the VLAN file's first two entries"
+}
+
+case_sda_low() {
+    step "--show and --detect where the data line is held low"
+    LOW="$WORK/sdalow.sim"
+    sim_create "$LOW" --ports=8
+    echo "sda-low-after 0" >>"$LOW"
+    cp "$LOW" "$WORK/before.sim"
+    expect_eq "$(run_command low --show --simulate="$LOW")" 1 "exit status of --show"
+    expect_eq "$(cat "$WORK/low.out")" "" "standard output of --show"
+    expect_eq "$(cat "$WORK/low.err")" "Error : parallel port fail !" "standard error of --show"
+    expect_eq "$(run_command low --detect --simulate="$LOW" 2bc)" 1 "exit status of --detect"
+    expect_eq "$(cat "$WORK/low.out")" "base 378: simulated switch (opened and claimed); cable test failed (read back 00, not 55: the data line of bus 0 is held low)
+base 3BC: no device
+base 278: no device
+base 2BC: no device" "--detect output"
+    expect_eq "$(cat "$WORK/low.err")" "morvale: no switch answers on any base" "standard error of --detect"
+    for c in 0 3; do expect_eq "$(bus_diff "$WORK/before.sim" "$LOW" "$c")" "" "bytes changed on bus $c"; done
+    expect_eq "$(state_key "$LOW" reset-line)" 1 "reset line after the failed runs"
+}
+
+case_not_a_port() {
+    step "--detect on a device that is no parallel port"
+    : >"$WORK/plain"
+    expect_eq "$(run_command plain --detect --device="$WORK/plain")" 1 "exit status"
+    expect_eq "$(cat "$WORK/plain.out")" "base 378: $WORK/plain, cannot be used: not a parallel port device
 base 3BC: $WORK/plain, as for base 378
 base 278: $WORK/plain, as for base 378" "--detect output"
-expect_eq "$(cat "$WORK/plain.err")" "morvale: no switch answers on any base" "standard error"
+    expect_eq "$(cat "$WORK/plain.err")" "morvale: no switch answers on any base" "standard error"
+}
+
+e2e_main

@@ -74,7 +74,7 @@ vlan_case() {  # STATE-FILE DESCRIPTION
     wait_status "OK !" 20
     wait_at 7 20 "[ 1]"
     assert_cells 24 1 2 3
-    wait_status_clear 5
+    wait_status_clear 2
     escape
     wait_title 24 "Main Menu"
     leave_main_menu
@@ -109,83 +109,91 @@ vlan_case() {  # STATE-FILE DESCRIPTION
     for c in 0 1 2; do assert_show "$SIM" "checksum chip $c: ok"; done
 }
 
-step "with the VLAN EEPROM"
-EE="$WORK/vlan-ee.sim"
-sim_create "$EE" --ports=24
-vlan_case "$EE" "VLAN EEPROM"
-assert_show "$EE" "vlans: 2"
-assert_show "$EE" "vlan 1: 1-3"
-assert_show "$EE" "vlan 2: 4-6"
-expect_eq "$(get_bytes "$EE" 3 00 0b)" "07 00 00 00 38 00 00 00 00 00 00 00" "VLAN EEPROM entries"
-expect_eq "$(get_byte "$EE" 3 aa)" 00 "presence-test byte 0xAA put back"
-[ -e "$WORK/morvale.dos" ] && fail "morvale.dos written although the VLAN EEPROM is there"
-pass "no morvale.dos with the VLAN EEPROM"
+case_eeprom() {
+    step "with the VLAN EEPROM"
+    EE="$WORK/vlan-ee.sim"
+    sim_create "$EE" --ports=24
+    vlan_case "$EE" "VLAN EEPROM"
+    assert_show "$EE" "vlans: 2"
+    assert_show "$EE" "vlan 1: 1-3"
+    assert_show "$EE" "vlan 2: 4-6"
+    expect_eq "$(get_bytes "$EE" 3 00 0b)" "07 00 00 00 38 00 00 00 00 00 00 00" "VLAN EEPROM entries"
+    expect_eq "$(get_byte "$EE" 3 aa)" 00 "presence-test byte 0xAA put back"
+    [ -e "$WORK/morvale.dos" ] && fail "morvale.dos written although the VLAN EEPROM is there"
+    pass "no morvale.dos with the VLAN EEPROM"
+}
 
-step "without the VLAN EEPROM: morvale.dos"
-FILE="$WORK/vlan-file.sim"
-sim_create "$FILE" --ports=24 --no-vlan-eeprom
-vlan_case "$FILE" "VLAN file"
-assert_show "$FILE" "vlan-eeprom: absent"
-[ -f "$WORK/morvale.dos" ] || fail "no morvale.dos in the working directory"
-expect_eq "$(od -An -c "$WORK/morvale.dos" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" \
-    "$(printf '11100000000000000000000000000000\r\n00011100000000000000000000000000\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" \
-    "morvale.dos contents"
+case_file() {
+    step "without the VLAN EEPROM: morvale.dos"
+    FILE="$WORK/vlan-file.sim"
+    sim_create "$FILE" --ports=24 --no-vlan-eeprom
+    vlan_case "$FILE" "VLAN file"
+    assert_show "$FILE" "vlan-eeprom: absent"
+    [ -f "$WORK/morvale.dos" ] || fail "no morvale.dos in the working directory"
+    expect_eq "$(od -An -c "$WORK/morvale.dos" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" \
+        "$(printf '11100000000000000000000000000000\r\n00011100000000000000000000000000\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" \
+        "morvale.dos contents"
+}
 
-step "trunk groups stay together in a VLAN"
-TK="$WORK/vlan-trunk16.sim"
-sim_create "$TK" --ports=16
-# Ports 5-8 and 13-16 are trunk members (bit 1 of their even register byte).
-for k in 4 5 6 7; do
-    set_byte "$TK" 0 "$(printf %x $((0x20 + 2 * k)))" 02
-    set_byte "$TK" 1 "$(printf %x $((0x20 + 2 * k)))" 02
-done
-fix_checksum "$TK" 0
-fix_checksum "$TK" 1
-start_morvale --simulate="$TK"
-wait_title 16 "Main Menu" 20
-open_vlan_screen 16
-assert_at 7 2 "VLAN ID (1- 8) : "
-assert_row_blank 15
-vlan_toggle_on 5
-assert_cells 16 5 6 7 8 13 14 15 16
-send Space                          # port 5 out again: its group follows
-wait_highlighted "<   >" 10 42
-assert_cells 16 13 14 15 16
-escape
-wait_title 16 "Main Menu"
-send Enter                          # edits not applied are gone
-wait_title 16 "VLAN Mapping"
-assert_cells 16
-escape
-wait_title 16 "Main Menu"
-leave_main_menu
-expect_eq "$(wait_exit 10)" 0 "exit status"
+case_trunk() {
+    step "trunk groups stay together in a VLAN"
+    TK="$WORK/vlan-trunk16.sim"
+    sim_create "$TK" --ports=16
+    # Ports 5-8 and 13-16 are trunk members (bit 1 of their even register byte).
+    for k in 4 5 6 7; do
+        set_byte "$TK" 0 "$(printf %x $((0x20 + 2 * k)))" 02
+        set_byte "$TK" 1 "$(printf %x $((0x20 + 2 * k)))" 02
+    done
+    fix_checksum "$TK" 0
+    fix_checksum "$TK" 1
+    start_morvale --simulate="$TK"
+    wait_title 16 "Main Menu" 20
+    open_vlan_screen 16
+    assert_at 7 2 "VLAN ID (1- 8) : "
+    assert_row_blank 15
+    vlan_toggle_on 5
+    assert_cells 16 5 6 7 8 13 14 15 16
+    send Space                          # port 5 out again: its group follows
+    wait_highlighted "<   >" 10 42
+    assert_cells 16 13 14 15 16
+    escape
+    wait_title 16 "Main Menu"
+    send Enter                          # edits not applied are gone
+    wait_title 16 "VLAN Mapping"
+    assert_cells 16
+    escape
+    wait_title 16 "Main Menu"
+    leave_main_menu
+    expect_eq "$(wait_exit 10)" 0 "exit status"
+}
 
-step "a lone port left over is refused"
-ONE="$WORK/vlan8.sim"
-sim_create "$ONE" --ports=8
-cp "$ONE" "$WORK/vlan8.before"
-start_morvale --simulate="$ONE"
-wait_title 08 "Main Menu" 20
-open_vlan_screen 08
-assert_at 7 2 "VLAN ID (1- 8) : "
-assert_row_blank 12
-vlan_toggle_on 1 2 3 4
-move_to NEXT 24 40 Tab
-send Enter
-wait_at 7 20 "[ 2]"
-vlan_toggle_on 5 6 7
-move_to APPLY 24 50 Tab
-send Enter
-wait_status "Error: VLAN 3 will only contain one port (8) !" 10
-wait_status_clear 5
-assert_cells 8 5 6 7
-assert_at 7 20 "[ 2]"
-escape
-wait_title 08 "Main Menu"
-leave_main_menu
-expect_eq "$(wait_exit 10)" 0 "exit status"
-expect_eq "$(bus_diff "$WORK/vlan8.before" "$ONE" 0)" "" "chip 0 bytes after the refused apply"
-expect_eq "$(bus_diff "$WORK/vlan8.before" "$ONE" 3)" "" "VLAN EEPROM after the refused apply"
+case_lone_port() {
+    step "a lone port left over is refused"
+    ONE="$WORK/vlan8.sim"
+    sim_create "$ONE" --ports=8
+    cp "$ONE" "$WORK/vlan8.before"
+    start_morvale --simulate="$ONE"
+    wait_title 08 "Main Menu" 20
+    open_vlan_screen 08
+    assert_at 7 2 "VLAN ID (1- 8) : "
+    assert_row_blank 12
+    vlan_toggle_on 1 2 3 4
+    move_to NEXT 24 40 Tab
+    send Enter
+    wait_at 7 20 "[ 2]"
+    vlan_toggle_on 5 6 7
+    move_to APPLY 24 50 Tab
+    send Enter
+    wait_status "Error: VLAN 3 will only contain one port (8) !" 10
+    wait_status_clear 2
+    assert_cells 8 5 6 7
+    assert_at 7 20 "[ 2]"
+    escape
+    wait_title 08 "Main Menu"
+    leave_main_menu
+    expect_eq "$(wait_exit 10)" 0 "exit status"
+    expect_eq "$(bus_diff "$WORK/vlan8.before" "$ONE" 0)" "" "chip 0 bytes after the refused apply"
+    expect_eq "$(bus_diff "$WORK/vlan8.before" "$ONE" 3)" "" "VLAN EEPROM after the refused apply"
+}
 
-echo "PASS [$E2E_NAME] ($E2E_CHECKS checks)"
+e2e_main
