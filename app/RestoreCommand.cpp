@@ -70,6 +70,14 @@ int RestoreCommand::run(Morvale& app) {
     layout::VlanStoreEntries entries{};
     vlans.place = app.vlanStore.readVlanStore(entries);
     vlans.now = storedVlans(entries);
+    // The changes are planned against the store that answered: a bus that
+    // stopped answering would pass for an empty VLAN EEPROM, or for none and
+    // the VLAN file.
+    if (!app.link.stillAnswers()) {
+        port.pulseSwitchReset();
+        errors_ << "morvale: " << StoppedAnsweringAfterLoad << "; nothing written\n";
+        return 1;
+    }
     const std::optional<std::vector<PortMask>> wanted = vlansFor(vlans.place, backup_.vlans, app.link.ports());
     if (!wanted) {
         port.pulseSwitchReset();
