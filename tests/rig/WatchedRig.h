@@ -3,6 +3,7 @@
 // the register access that completed it, and raises signals at chosen
 // accesses: where a line fault or a signal is to strike an operation.
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,8 @@ using Eeproms = std::array<std::optional<Eeprom>, 4>;
 
 // Struck or not, the operations keep the line timing.
 struct WatchedRig : Rig {
-    explicit WatchedRig(const SwitchSetup& setup) : Rig(setup), base_(sim.state().portBase) {
+    explicit WatchedRig(const SwitchSetup& setup, std::chrono::nanoseconds spacing = PpdevPort::AccessSpacing)
+        : Rig(setup, spacing), base_(sim.state().portBase) {
         port.afterAccess = [this](uint16_t address) { after(address); };
     }
     Eeproms eeproms() const { return sim.state().buses; }
