@@ -7,6 +7,7 @@
 
 #include "app/BackupFile.h"
 #include "platform/Files.h"
+#include "platform/Printable.h"
 
 namespace morvale {
 
@@ -20,11 +21,12 @@ bool sameFile(const std::string& a, const std::string& b) {
 bool BackupCommand::prepare() {
     struct stat info {};
     if (!force_ && ::lstat(path_.c_str(), &info) == 0) {
-        errors_ << "morvale: " << path_ << ": already exists; --force replaces it\n";
+        errors_ << "morvale: " << printable(path_) << ": already exists; --force replaces it\n";
         return false;
     }
     if (stateFile_ && sameFile(path_, *stateFile_)) {
-        errors_ << "morvale: " << path_ << ": is the simulated switch's state file, not a place for its backup\n";
+        errors_ << "morvale: " << printable(path_)
+                << ": is the simulated switch's state file, not a place for its backup\n";
         return false;
     }
     std::string problem;
@@ -86,7 +88,7 @@ int BackupCommand::run(Morvale& app) {
         return 1;
     }
     const auto vlans = std::count_if(backup.vlans.begin(), backup.vlans.end(), [](PortMask v) { return v != 0; });
-    out_ << path_ << ": backup of " << aModelName(backup.modelCode, backup.lastChip) << " and its "
+    out_ << printable(path_) << ": backup of " << aModelName(backup.modelCode, backup.lastChip) << " and its "
          << vlanPlaceName(backup.vlanPlace) << " (" << vlans << (vlans == 1 ? " VLAN)\n" : " VLANs)\n");
     return 0;
 }

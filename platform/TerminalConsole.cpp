@@ -23,6 +23,7 @@
 
 #include "platform/Files.h"
 #include "platform/KeyDecoder.h"
+#include "platform/Printable.h"
 #include "platform/Termination.h"
 
 // curses.h and term.h define macros that clash with ordinary names.
@@ -303,7 +304,7 @@ bool TerminalConsole::begin(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         giveSignalsBack();
-        error = std::string("morvale: cannot use terminal type \"") + term + "\"";
+        error = "morvale: cannot use terminal type \"" + printable(term) + "\"";
         return false;
     }
     set_term(screen);
@@ -311,7 +312,7 @@ bool TerminalConsole::begin(std::string& error) {
         endwin();
         delscreen(screen);
         giveSignalsBack();
-        error = std::string("morvale: terminal type \"") + term + "\" cannot position the cursor";
+        error = "morvale: terminal type \"" + printable(term) + "\" cannot position the cursor";
         return false;
     }
     impl_->screen = screen;

@@ -89,7 +89,8 @@ Phases phasesOf(const WatchedRig& r) {
     Phases p;
     for (int bus = 0; bus < 4; ++bus)
         for (const WatchedRig::TimedOp& t : r.timedOps(bus)) p.ops.push_back({bus, t});
-    std::stable_sort(p.ops.begin(), p.ops.end(), [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+    std::stable_sort(p.ops.begin(), p.ops.end(),
+                     [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
     return p;
 }
 
@@ -323,7 +324,9 @@ const std::vector<Operation>& operations() {
                  [] { return sixteenPorts().withoutVlanEeprom().storedVlans({portSet({5, 6})}); }, vlanMapping,
                  pressed(vlan12), applyFailed, 997),
         onScreen("FactoryReset",
-                 [] { return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}}).storedVlans({portSet({1, 2}), portSet({3, 4})}); },
+                 [] {
+                     return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}}).storedVlans({portSet({1, 2}), portSet({3, 4})});
+                 },
                  factoryReset, pressed("\t\r\x1b"), resetFailed, 2503),
         onScreen("FactoryResetWithTheVlanFile",
                  [] { return sixteenPorts({{0x02, 0x66}}).withoutVlanEeprom().storedVlans({portSet({1, 2})}); },
