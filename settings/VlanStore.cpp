@@ -63,7 +63,8 @@ void VlanStore::readVlanEeprom(layout::VlanStoreEntries& entries) {
 
 void VlanStore::readVlanFile(layout::VlanStoreEntries& entries, std::string* unreadable) {
     // A file that is missing, unreadable or refused (no regular file, too
-    // large) reads as an empty store; only a missing one is an empty store.
+    // large) reads as an empty store; `unreadable` tells the caller about
+    // one that is there, which holds no empty store.
     const std::string path = filePath();
     const FileRead file = readRegularFile(path);
     if (file.status == FileRead::Read) {
@@ -140,8 +141,8 @@ bool VlanStore::vlanEepromHolds(const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bus.eepromReadByte(EepromAddress{static_cast<uint8_t>(layout::VlanEntries.first.offset + i)}) != bytes[i])
             return false;
-    // An emptied list reads back as a bus whose SDA is held low does: the
-    // switch must still answer after it.
+    // A cleared list reads back the zeros that a bus with SDA held low
+    // reads: the switch must still answer after it.
     return link_.stillAnswers();
 }
 
