@@ -75,14 +75,15 @@ uint8_t ImageWriteBack::writeDefaultsToSwitch() {
         if (readBack[chip] != written[chip]) failed = 1;
     }
 
-    vlanEeprom_.eraseVlanEeprom();
+    const bool vlansErased = vlanEeprom_.eraseVlanEeprom();
 
     // The image follows the switch only when every chip took its defaults.
     if (!failed)
         for (uint8_t chip = 0; chip <= lastChip; ++chip) images.ConfigImage[chip] = readBack[chip];
-    // A chip whose checksum did not verify would reject its EEPROM: that is
-    // a failed reset too.
-    return (failed || !checksumsGood) ? 1 : 0;
+    // A chip whose checksum did not verify would reject its EEPROM, and VLANs
+    // left in the VLAN EEPROM would not be what the defaults' masks
+    // implement: either is a failed reset too.
+    return (failed || !checksumsGood || !vlansErased) ? 1 : 0;
 }
 
 }  // namespace morvale

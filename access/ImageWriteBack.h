@@ -9,8 +9,10 @@ namespace morvale {
 // defaults leave the VLAN EEPROM, when one answers on its bus, empty.
 class VlanEepromEraser {
 public:
-    // Probes for the VLAN EEPROM and zeroes its list when it answers.
-    virtual void eraseVlanEeprom() = 0;
+    // Probes for the VLAN EEPROM and zeroes its list when it answers; false
+    // when the store is not the one the definitions were read from, or the
+    // list did not read back empty.
+    virtual bool eraseVlanEeprom() = 0;
 
 protected:
     ~VlanEepromEraser() = default;
@@ -30,9 +32,10 @@ public:
     // The checksum of what one chip's EEPROM holds, summed from the chip
     // (its bus is selected first).
     uint8_t checksumOnChip(uint8_t chip);
-    // Writes DefaultImage to every chip, renews the checksums and reads every
-    // byte back. Note the sense: 0 when every byte read back as written, 1
-    // when any differs or a checksum does not verify.
+    // Writes DefaultImage to every chip, renews the checksums, reads every
+    // byte back and empties the VLAN EEPROM. Note the sense: 0 when every
+    // byte read back as written, 1 when any differs, a checksum does not
+    // verify or the VLAN EEPROM could not be emptied.
     uint8_t writeDefaultsToSwitch();
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 #include "access/ParallelPort.h"
 #include "access/SwitchImages.h"
+#include "access/SwitchLayout.h"
 #include "access/TwoWire.h"
 
 namespace morvale {
@@ -17,6 +18,15 @@ struct SwitchLink {
     uint8_t lastChip() const { return images.lastChip; }
     int ports() const { return images.ports(); }
     Bank& bank(uint8_t chip) { return images.ConfigImage[chip]; }
+
+    // Whether the switch still answers: chip 0's version byte, which the
+    // probe checked and no bus that stopped answering returns (it reads all
+    // 0x00 or all 0xFF), reads as bank 0 holds it. One read; leaves bus 0
+    // selected.
+    bool stillAnswers() {
+        port.selectBus(0);
+        return bus.eepromReadByte(layout::Version) == images.ConfigImage[0][layout::Version.offset];
+    }
 };
 
 }  // namespace morvale

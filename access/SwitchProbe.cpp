@@ -85,6 +85,26 @@ void SwitchProbe::reportPortFailure() {
     console_.flush();
 }
 
+bool SwitchProbe::imagesReal() {
+    const Image& image = link_.images.ConfigImage;
+    // A bus that stops answering reads 0x00 (SDA held low) or 0xFF (nothing
+    // attached) from then on, and neither is a version the probe accepts:
+    // every chip's image holds one, chip 0's the one the probe read, and
+    // chip 0 still answers with it once the last byte has been read.
+    for (uint8_t chip = 0; chip <= link_.lastChip(); ++chip) {
+        const uint8_t version = image[chip][layout::Version.offset];
+        if (!layout::knownFormat(version) || layout::unsupportedVersion(version)) return false;
+    }
+    return image[0][layout::Version.offset] == version_ && link_.stillAnswers();
+}
+
+uint8_t SwitchProbe::stoppedAnswering() {
+    failure_ = Failure::StoppedAnswering;
+    console_ << "Error : parallel port fail !\n" << StoppedAnsweringLine << "\n";
+    console_.flush();
+    return 0;
+}
+
 void SwitchProbe::readChipCount() {
     modelCode_ = link_.port.readModelCode();
     link_.images.lastChip = static_cast<uint8_t>(layout::chipsOfModel(modelCode_) - 1);
@@ -118,7 +138,11 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
         for (unsigned k = 0; k < 8; ++k) layout::setPortMask(bank, k, layout::portMask(bank, k) & present);
 
     port.selectBus(0);
+    const uint8_t firstRead = version_;
     version_ = bus.eepromReadByte(layout::Version);
+    // Nothing was written since the first read: another byte now is a bus
+    // that stopped answering, not a version.
+    if (version_ != firstRead) return stoppedAnswering();
     if (layout::unsupportedVersion(version_)) {
         failure_ = Failure::IncorrectVersion;
         console_ << "Error : Incorrect Version !\n";
@@ -133,6 +157,7 @@ uint8_t SwitchProbe::probeSwitch(uint16_t requestedBase) {
         port.selectBus(chip);
         for (EepromAddress a : layout::WholeEeprom) images.ConfigImage[chip][a.offset] = bus.eepromReadByte(a);
     }
+    if (!imagesReal()) return stoppedAnswering();
 
     // Ports tried before the one in use failed their cable test; nothing of
     // ours is on them, so they get their reset line back.

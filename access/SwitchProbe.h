@@ -17,6 +17,9 @@ public:
 
     // The bases detection tries, in order; 0x2BC only when the command line asks for it.
     static constexpr uint16_t DetectionBases[] = {0x378, 0x3BC, 0x278};
+    // What the probe says after "Error : parallel port fail !" when the bus
+    // stopped answering during the load.
+    static constexpr const char* StoppedAnsweringLine = "the switch stopped answering while its EEPROMs were read";
 
     // Writes 0x55 to chip 0's scratch byte and reads it back; restores it on
     // success. `readBack`, when given, receives the byte read back.
@@ -27,7 +30,9 @@ public:
 
     // Why the last probeSwitch returned 0, for a caller that tells the user
     // more than the probe's own messages (an unknown format has none).
-    enum class Failure { None, CableTest, UnknownFormat, IncorrectVersion };
+    // StoppedAnswering: the cable test passed, but the bus stopped answering
+    // before every chip had been read.
+    enum class Failure { None, CableTest, UnknownFormat, IncorrectVersion, StoppedAnswering };
     Failure failure() const { return failure_; }
     // Chip 0's version byte as the probe last read it.
     uint8_t version() const { return version_; }
@@ -50,6 +55,11 @@ private:
     bool testCable(uint16_t base);
     // "Error : parallel port fail !" and what can be done about it.
     void reportPortFailure();
+    // Whether the images just loaded are the chips' own, read from a bus
+    // that answered to the end (one more read: chip 0's version byte).
+    bool imagesReal();
+    // Ends the probe of a switch that stopped answering, with its messages; returns 0.
+    uint8_t stoppedAnswering();
 
     struct UnusablePort {
         uint16_t base;

@@ -7,6 +7,7 @@
 
 #include "app/BackupFile.h"
 #include "platform/Files.h"
+#include "platform/Printable.h"
 
 namespace morvale {
 
@@ -22,7 +23,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 // as such, and only a file that could be replaced gets the advice.
 bool BackupCommand::prepare() {
     if (stateFile_ && sameFile(path_, *stateFile_)) {
-        errors_ << "morvale: " << path_ << ": is the simulated switch's state file, not a place for its backup\n";
+        errors_ << "morvale: " << printable(path_)
+                << ": is the simulated switch's state file, not a place for its backup\n";
         return false;
     }
     std::string problem;
@@ -32,7 +34,7 @@ bool BackupCommand::prepare() {
     }
     struct stat info {};
     if (!force_ && ::lstat(path_.c_str(), &info) == 0) {
-        errors_ << "morvale: " << path_ << ": already exists; --force replaces it\n";
+        errors_ << "morvale: " << printable(path_) << ": already exists; --force replaces it\n";
         return false;
     }
     return true;
@@ -45,13 +47,41 @@ int BackupCommand::run(Morvale& app) {
     backup.modelCode = app.probe.modelCode();
     backup.lastChip = app.link.lastChip();
     for (size_t chip = 0; chip <= backup.lastChip; ++chip) backup.banks[chip] = app.link.images.ConfigImage[chip];
+
+    // A chip whose checksum does not verify holds a damaged EEPROM (Factory
+    // Reset mends it): a backup of it would bring the damage back.
+    for (size_t chip = 0; chip <= backup.lastChip; ++chip) {
+        const Bank& bank = backup.banks[chip];
+        const uint8_t computed = layout::checksumOf(bank);
+        if (bank[layout::Checksum.offset] == computed) continue;
+        app.link.port.pulseSwitchReset();
+        errors_ << "morvale: " << chipName(static_cast<int>(chip)) << ": its checksum does not verify (holds "
+                << hexByte(bank[layout::Checksum.offset]) << ", should be " << hexByte(computed)
+                << "); no backup written\n";
+        return 1;
+    }
+
+    // The store the presence test finds is the one saved, and only when it
+    // can be read: the VLAN file whole, the VLAN EEPROM from a bus that
+    // still answers once it has been read (a bus that stopped answering
+    // would pass for an empty VLAN EEPROM, or for none and the VLAN file).
     layout::VlanStoreEntries entries{};
-    backup.vlanPlace = app.vlanStore.readVlanStore(entries);
+    std::string unreadable;
+    backup.vlanPlace = app.vlanStore.readVlanStore(entries, &unreadable);
     backup.vlans = storedVlans(entries);
+    const bool answered = app.link.stillAnswers();
 
     // Everything is read: the switch runs again before the file system is
     // asked for anything, so a slow or failing disk never keeps it held.
     app.link.port.pulseSwitchReset();
+    if (!answered) {
+        errors_ << "morvale: " << StoppedAnsweringAfterLoad << "; no backup written\n";
+        return 1;
+    }
+    if (!unreadable.empty()) {
+        errors_ << "morvale: " << unreadable << "; no backup written\n";
+        return 1;
+    }
     std::string problem;
     const ReplaceMode mode = force_ ? ReplaceMode::Replace : ReplaceMode::CreateOnly;
     const bool written = replaceFile(path_, formatBackup(backup), problem, mode) == 0;
@@ -61,7 +91,7 @@ int BackupCommand::run(Morvale& app) {
         return 1;
     }
     const auto vlans = std::count_if(backup.vlans.begin(), backup.vlans.end(), [](PortMask v) { return v != 0; });
-    out_ << path_ << ": backup of " << aModelName(backup.modelCode, backup.lastChip) << " and its "
+    out_ << printable(path_) << ": backup of " << aModelName(backup.modelCode, backup.lastChip) << " and its "
          << vlanPlaceName(backup.vlanPlace) << " (" << vlans << (vlans == 1 ? " VLAN)\n" : " VLANs)\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "access/SwitchProbe.h"
+#include "platform/Printable.h"
 
 namespace morvale {
 
@@ -51,19 +52,12 @@ std::string vlanPlaceWord(layout::VlanStorePlace place) {
 }
 
 // A piece of the file quoted for a message: one line of printable
-// characters, cut to 40.
+// characters, cut to 40, the quote written as \x27.
 std::string quoted(std::string_view text) {
     constexpr size_t MaxShown = 40;
     std::string out = "'";
-    for (size_t i = 0; i < text.size() && i < MaxShown; ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hexByte(c);
-        }
-    }
+    for (const char c : printable(text.substr(0, MaxShown)))
+        out += c == '\'' ? std::string("\\x27") : std::string(1, c);
     return out + (text.size() > MaxShown ? "...'" : "'");
 }
 

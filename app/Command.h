@@ -32,6 +32,10 @@ std::unique_ptr<Command> commandFor(const CommandLine& options, std::ostream& ou
 // then has its reset line back.
 bool reachSwitch(Morvale& app, uint16_t requestedBase, std::ostream& errors);
 
+// What --show, --backup and --restore say when the switch stopped answering
+// after its EEPROMs were loaded.
+constexpr const char* StoppedAnsweringAfterLoad = "the switch stopped answering while its VLAN store was read";
+
 // "chip 1 (ports 9-16)"
 std::string chipName(int chip);
 // "24-port switch (model code 3, 3 chips)"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "access/SwitchLayout.h"
+#include "platform/Printable.h"
 #include "platform/Termination.h"
 
 namespace morvale {
@@ -30,7 +31,7 @@ std::string cableFailure(uint8_t readBack) {
 
 // A device's problem without the device's name, which the line gives already.
 std::string reasonOf(const PortDevice& device) {
-    const std::string prefix = device.name + ": ";
+    const std::string prefix = printable(device.name) + ": ";
     return device.problem.rfind(prefix, 0) == 0 ? device.problem.substr(prefix.size()) : device.problem;
 }
 
@@ -56,7 +57,7 @@ int detectPorts(Morvale& app, uint16_t requestedBase, std::ostream& out, std::os
             out << line << "no device" << std::endl;
             continue;
         }
-        line += device.name.empty() ? "port" : device.name;
+        line += device.name.empty() ? "port" : printable(device.name);
         // A device named for every base (--device) is reported once.
         const auto seen = std::find_if(tested.begin(), tested.end(),
                                        [&](const auto& t) { return !t.first.empty() && t.first == device.name; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Files.h"
+#include "platform/Printable.h"
 #include "platform/Termination.h"
 
 namespace morvale {
@@ -56,7 +57,7 @@ bool RestoreCommand::prepare() {
     BackupProblem problem;
     std::optional<SwitchBackup> backup = parseBackup(file.text, problem);
     if (!backup) {
-        errors_ << "morvale: " << path_ << ':' << problem.line << ": " << problem.problem << '\n';
+        errors_ << "morvale: " << printable(path_) << ':' << problem.line << ": " << problem.problem << '\n';
         return false;
     }
     backup_ = std::move(*backup);
@@ -70,8 +71,9 @@ int RestoreCommand::run(Morvale& app) {
     const uint8_t model = app.probe.modelCode();
     if (model != backup_.modelCode) {
         port.pulseSwitchReset();
-        errors_ << "morvale: " << path_ << ": the backup of " << aModelName(backup_.modelCode, backup_.lastChip)
-                << " does not fit this " << modelName(model, app.link.lastChip()) << "; nothing written\n";
+        errors_ << "morvale: " << printable(path_) << ": the backup of "
+                << aModelName(backup_.modelCode, backup_.lastChip) << " does not fit this "
+                << modelName(model, app.link.lastChip()) << "; nothing written\n";
         return 1;
     }
 
@@ -79,11 +81,19 @@ int RestoreCommand::run(Morvale& app) {
     layout::VlanStoreEntries entries{};
     vlans.place = app.vlanStore.readVlanStore(entries);
     vlans.now = storedVlans(entries);
+    // The changes are planned against the store that answered: a bus that
+    // stopped answering would pass for an empty VLAN EEPROM, or for none and
+    // the VLAN file.
+    if (!app.link.stillAnswers()) {
+        port.pulseSwitchReset();
+        errors_ << "morvale: " << StoppedAnsweringAfterLoad << "; nothing written\n";
+        return 1;
+    }
     const std::optional<std::vector<PortMask>> wanted = vlansFor(vlans.place, backup_.vlans, app.link.ports());
     if (!wanted) {
         port.pulseSwitchReset();
-        errors_ << "morvale: " << path_ << ": its VLANs are more than the VLAN EEPROM's " << layout::VlanEepromEntries
-                << "; nothing written\n";
+        errors_ << "morvale: " << printable(path_) << ": its VLANs are more than the VLAN EEPROM's "
+                << layout::VlanEepromEntries << "; nothing written\n";
         return 1;
     }
     vlans.wanted = *wanted;
@@ -97,7 +107,7 @@ int RestoreCommand::run(Morvale& app) {
         port.pulseSwitchReset();
         showKeptVersions(app);
         if (!anything)
-            out_ << "nothing to write: the switch already holds the configuration in " << path_ << '\n';
+            out_ << "nothing to write: the switch already holds the configuration in " << printable(path_) << '\n';
         else
             showChanges(chips, vlans);
         if (dryRun_) out_ << "dry run: nothing written\n";
@@ -175,7 +185,7 @@ bool RestoreCommand::showOutcome(const std::vector<ChipRestore>& chips, const Vl
         if (!vlans.verified) failed.push_back("the " + vlanPlaceName(vlans.place));
     }
     if (failed.empty()) return true;
-    errors_ << "morvale: restore from " << path_ << " incomplete: " << listed(failed)
+    errors_ << "morvale: restore from " << printable(path_) << " incomplete: " << listed(failed)
             << (failed.size() == 1 ? " does" : " do")
             << " not read back as restored (write-protected or failing EEPROM?)\n";
     return false;

@@ -15,7 +15,14 @@ int showConfiguration(Morvale& app, uint16_t requestedBase, ShowFormat format, s
     for (uint8_t chip = 0; chip <= link.lastChip(); ++chip) source.chips[chip] = &link.bank(chip);
     source.fullDuplexSetting = link.port.readAuxStatus() == 0;
     source.vlanStore = app.vlanStore.readVlanStore(source.vlanEntries);
+    // A VLAN EEPROM that stopped answering would pass for an empty one, or
+    // for none and the VLAN file.
+    const bool answered = link.stillAnswers();
     link.port.pulseSwitchReset();
+    if (!answered) {
+        errors << "morvale: " << StoppedAnsweringAfterLoad << '\n';
+        return 1;
+    }
 
     const SwitchConfiguration configuration = decodeConfiguration(source);
     out << (format == ShowFormat::Json ? configurationJson(configuration) : configurationText(configuration));

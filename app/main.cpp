@@ -13,6 +13,7 @@
 #include "app/Morvale.h"
 #include "platform/Clock.h"
 #include "platform/PpdevPort.h"
+#include "platform/Printable.h"
 #include "platform/Privileges.h"
 #include "platform/TerminalConsole.h"
 #include "platform/Termination.h"
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         // Reached only after the terminal, the port and the state file have
         // been dealt with on the way out.
-        std::cerr << "morvale: " << error.what() << '\n';
+        std::cerr << "morvale: " << printable(error.what()) << '\n';
         return 1;
     }
 }

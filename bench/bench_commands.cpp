@@ -28,11 +28,13 @@ uint64_t accessesOf(const SimSwitch& sim) {
     return s.portReads + s.portWrites;
 }
 
-// The accesses of start-up's probe, the Full Duplex sense, the VLAN store's
-// presence check and read, and the release pulse, each made on its own.
+// The accesses of start-up's probe (with the read that proves its load),
+// the Full Duplex sense, the VLAN store's presence check and read, the read
+// that shows the switch still answered after it, and the release pulse,
+// each made on its own.
 struct Parts {
-    uint64_t probe = 0, sense = 0, vlanStore = 0, release = 0;
-    uint64_t total() const { return probe + sense + vlanStore + release; }
+    uint64_t probe = 0, sense = 0, vlanStore = 0, stillAnswered = 0, release = 0;
+    uint64_t total() const { return probe + sense + vlanStore + stillAnswered + release; }
 };
 
 Parts partsOf24Ports() {
@@ -54,6 +56,8 @@ Parts partsOf24Ports() {
     layout::VlanStoreEntries entries{};
     app.vlanStore.readVlanStore(entries);
     step(parts.vlanStore);
+    app.link.stillAnswers();
+    step(parts.stillAnswered);
     app.link.port.pulseSwitchReset();
     step(parts.release);
     return parts;
@@ -88,6 +92,7 @@ void runCommand(benchmark::State& state, const std::function<int(Morvale&, std::
     state.counters["probe"] = static_cast<double>(parts.probe);
     if (senseRead) state.counters["sense"] = static_cast<double>(parts.sense);
     state.counters["vlan_store"] = static_cast<double>(parts.vlanStore);
+    state.counters["still_answered"] = static_cast<double>(parts.stillAnswered);
     state.counters["release_pulse"] = static_cast<double>(parts.release);
     state.counters["waited_ms"] = static_cast<double>(waitedMs);
 }

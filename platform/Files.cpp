@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/Printable.h"
 #include "platform/Termination.h"
 
 namespace morvale {
@@ -36,12 +37,12 @@ const char* kindOf(mode_t mode) {
 }
 
 std::string notRegular(const std::string& path, mode_t mode) {
-    return path + ": is " + kindOf(mode) + ", not a regular file";
+    return printable(path) + ": is " + kindOf(mode) + ", not a regular file";
 }
 
 std::string tooLarge(const std::string& path, size_t limit) {
     const bool mebibytes = limit % (size_t{1} << 20) == 0;
-    return path + ": larger than " +
+    return printable(path) + ": larger than " +
            (mebibytes ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes") + ", not read";
 }
 
@@ -52,6 +53,9 @@ std::string folderOf(const std::string& file) {
     return folder.empty() ? "." : folder;
 }
 
+constexpr std::string_view TemporaryMark = ".tmp-";
+constexpr size_t TemporaryDigits = 8;
+
 // A new file beside `target`, created exclusively (never an existing file or
 // a link planted under the chosen name). -1 with errno on failure.
 int createTemporary(const std::string& target, std::string& temporary) {
@@ -60,8 +64,8 @@ int createTemporary(const std::string& target, std::string& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint32_t bits = random();
         std::string suffix;
-        for (int i = 0; i < 8; ++i, bits >>= 4) suffix += Hex[bits & 15];
-        temporary = target + ".tmp-" + suffix;
+        for (size_t i = 0; i < TemporaryDigits; ++i, bits >>= 4) suffix += Hex[bits & 15];
+        temporary = target + std::string(TemporaryMark) + suffix;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -95,18 +99,19 @@ int writeAll(int fd, std::string_view text) {
 FileRead readRegularFile(const std::string& path, size_t limit) {
     // Looked at before opening: opening a device or a FIFO can already have effects.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {FileRead::CannotOpen, {}, path + ": cannot open: " + reason(errno)};
+    if (::stat(path.c_str(), &info) != 0)
+        return {FileRead::CannotOpen, {}, printable(path) + ": cannot open: " + reason(errno)};
     if (!S_ISREG(info.st_mode)) return refused(notRegular(path, info.st_mode));
     if (static_cast<uint64_t>(info.st_size) > limit) return refused(tooLarge(path, limit));
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {FileRead::CannotOpen, {}, path + ": cannot open: " + reason(errno)};
+    if (fd < 0) return {FileRead::CannotOpen, {}, printable(path) + ": cannot open: " + reason(errno)};
     FdCloser closer{fd};
     return readOpenFile(fd, path, limit);
 }
 
 FileRead readOpenFile(int fd, const std::string& path, size_t limit) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return refused(path + ": cannot read: " + reason(errno));
+    if (::fstat(fd, &info) != 0) return refused(printable(path) + ": cannot read: " + reason(errno));
     if (!S_ISREG(info.st_mode)) return refused(notRegular(path, info.st_mode));
     if (static_cast<uint64_t>(info.st_size) > limit) return refused(tooLarge(path, limit));
 
@@ -120,7 +125,7 @@ FileRead readOpenFile(int fd, const std::string& path, size_t limit) {
         const ssize_t n = ::read(fd, chunk, room < sizeof chunk ? room : sizeof chunk);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            return refused(path + ": cannot read: " + reason(errno));
+            return refused(printable(path) + ": cannot read: " + reason(errno));
         }
         if (n == 0) break;
         result.text.append(chunk, static_cast<size_t>(n));
@@ -134,7 +139,7 @@ std::optional<std::string> replacementTarget(const std::string& path, std::strin
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) {
         if (errno == ENOENT) return path;  // a new file; its folder is checked when it is written
-        problem = path + ": cannot use: " + reason(errno);
+        problem = printable(path) + ": cannot use: " + reason(errno);
         return std::nullopt;
     }
     if (S_ISREG(link.st_mode)) return path;
@@ -144,17 +149,18 @@ std::optional<std::string> replacementTarget(const std::string& path, std::strin
     }
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) {
-        problem = errno == ENOENT ? path + ": is a dangling symbolic link" : path + ": cannot use: " + reason(errno);
+        problem = errno == ENOENT ? printable(path) + ": is a dangling symbolic link"
+                                  : printable(path) + ": cannot use: " + reason(errno);
         return std::nullopt;
     }
     if (!S_ISREG(target.st_mode)) {
-        problem = path + ": links to " + kindOf(target.st_mode) + ", not to a regular file";
+        problem = printable(path) + ": links to " + kindOf(target.st_mode) + ", not to a regular file";
         return std::nullopt;
     }
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::canonical(path, error);
     if (error) {
-        problem = path + ": cannot use: " + error.message();
+        problem = printable(path) + ": cannot use: " + error.message();
         return std::nullopt;
     }
     return resolved.string();
@@ -166,7 +172,7 @@ bool checkReplaceable(const std::string& path, std::string& problem) {
     std::string temporary;
     const int fd = createTemporary(*target, temporary);
     if (fd < 0) {
-        problem = path + ": cannot create a file in " + folderOf(*target) + ": " + reason(errno);
+        problem = printable(path) + ": cannot create a file in " + printable(folderOf(*target)) + ": " + reason(errno);
         return false;
     }
     ::close(fd);
@@ -179,7 +185,7 @@ int replaceFile(const std::string& path, std::string_view text, std::string& pro
     struct stat existing {};
     const bool exists = ::lstat(path.c_str(), &existing) == 0;
     if (mode == ReplaceMode::CreateOnly && exists) {
-        problem = path + ": already exists";
+        problem = printable(path) + ": already exists";
         return EEXIST;
     }
     const std::optional<std::string> target = replacementTarget(path, problem);
@@ -189,7 +195,7 @@ int replaceFile(const std::string& path, std::string_view text, std::string& pro
     const int fd = createTemporary(*target, temporary);
     if (fd < 0) {
         const int error = errno;
-        problem = path + ": cannot write: " + reason(error);
+        problem = printable(path) + ": cannot write: " + reason(error);
         return error;
     }
     FdCloser closer{fd};
@@ -207,11 +213,26 @@ int replaceFile(const std::string& path, std::string_view text, std::string& pro
     // After a rename the name is gone already; after a link (or a failure) it goes now.
     if (mode == ReplaceMode::CreateOnly || error) ::unlink(temporary.c_str());
     if (error) {
-        problem = error == EEXIST ? path + ": already exists" : path + ": cannot write: " + reason(error);
+        problem = error == EEXIST ? printable(path) + ": already exists"
+                                  : printable(path) + ": cannot write: " + reason(error);
         return error;
     }
     syncFolder(folderOf(*target));
     return 0;
+}
+
+void removeStaleTemporaries(const std::string& target) {
+    namespace fs = std::filesystem;
+    const std::string prefix = fs::path(target).filename().string() + std::string(TemporaryMark);
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(target), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + TemporaryDigits || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+        struct stat info {};
+        const std::string path = it->path().string();
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    }
 }
 
 }  // namespace morvale

@@ -19,7 +19,7 @@ struct FileRead {
     };
     Status status = CannotOpen;
     std::string text;
-    std::string problem;  // one line naming the file, unless Read
+    std::string problem;  // one line naming the file (as printable() shows it), unless Read
 };
 
 // Reads a regular file whole, up to `limit` bytes. A FIFO, device, socket or
@@ -57,8 +57,17 @@ enum class ReplaceMode {
 // the target and flushes the folder. An existing file's permissions are
 // kept; a new one gets 0666 less the umask. The temporary file never
 // outlives the call. Returns 0, or the errno of the step that failed with
-// `problem` set to "PATH: cannot write: reason".
+// `problem` set to "PATH: cannot write: reason". Every message names its
+// file as printable() shows it.
 int replaceFile(const std::string& path, std::string_view text, std::string& problem,
                 ReplaceMode mode = ReplaceMode::Replace, const std::function<bool(int fd)>& beforePublish = {});
+
+// Removes the temporary files that replacements of `target` (the file a
+// replacement writes, as replacementTarget gives it) left behind when they
+// were killed: the regular files of its folder named after it with
+// ".tmp-" and eight lowercase hex digits, as replaceFile names them. Only
+// for a caller holding the lock under which every replacement of `target`
+// is made, so that none of them is still being written.
+void removeStaleTemporaries(const std::string& target);
 
 }  // namespace morvale

@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
+#include <linux/major.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "platform/Printable.h"
 
 namespace morvale {
 
@@ -38,27 +41,43 @@ std::optional<unsigned long> firstNumber(const std::string& text) {
     return value;
 }
 
-std::string ownerGroup(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        if (const group* g = ::getgrgid(info.st_gid)) return g->gr_name;
-    return "lp";
+// Why the file at `path` is no device of the ppdev driver (PP_MAJOR, 99, in
+// the kernel's list of devices); "" when it is one.
+std::string notPpdev(const std::string& path, const struct stat& info) {
+    if (S_ISCHR(info.st_mode) && major(info.st_rdev) == PP_MAJOR) return "";
+    const std::string name = printable(path) + ": not a parallel port device";
+    if (S_ISREG(info.st_mode)) return name;
+    if (S_ISBLK(info.st_mode)) return name + " (a block device, such as a disk)";
+    if (S_ISCHR(info.st_mode))
+        return name + " (a character device of major " + std::to_string(major(info.st_rdev)) +
+               "; the ppdev driver's have major " + std::to_string(PP_MAJOR) + ")";
+    if (S_ISDIR(info.st_mode)) return name + " (a directory)";
+    if (S_ISFIFO(info.st_mode)) return name + " (a FIFO)";
+    if (S_ISSOCK(info.st_mode)) return name + " (a socket)";
+    return name;
 }
 
+// A path that cannot be looked at: no device there, or a folder on the way
+// that may not be searched.
+std::string statFailure(const std::string& path, int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        return printable(path) + ": no such device; load the ppdev module (sudo modprobe ppdev)";
+    return printable(path) + ": " + std::strerror(error);
+}
+
+// Opening a device of the ppdev driver failed.
 std::string openFailure(const std::string& path, int error) {
     switch (error) {
         case EACCES:
-        case EPERM: {
-            const std::string group = ownerGroup(path);
-            return path + ": permission denied; add your user to the group " + group + " (sudo usermod -aG " + group +
-                   " $USER) and log in again";
-        }
+        case EPERM:
+            return printable(path) +
+                   ": permission denied; add your user to the group lp (sudo usermod -aG lp $USER) and log in again";
         case ENOENT:
         case ENXIO:
         case ENODEV:
-            return path + ": no such device; load the ppdev module (sudo modprobe ppdev)";
+            return printable(path) + ": no such device; load the ppdev module (sudo modprobe ppdev)";
         default:
-            return path + ": " + std::strerror(error);
+            return printable(path) + ": " + std::strerror(error);
     }
 }
 
@@ -66,13 +85,14 @@ std::string claimFailure(const std::string& path, int error) {
     switch (error) {
         case EBUSY:
         case ENXIO:
-            return path + ": held by another driver (exclusive access refused); unload the printer driver"
-                          " (sudo modprobe -r lp), whose reset pulse would also reset the switch";
+            return printable(path) +
+                   ": held by another driver (exclusive access refused); unload the printer driver"
+                   " (sudo modprobe -r lp), whose reset pulse would also reset the switch";
         case ENOTTY:
         case EINVAL:
-            return path + ": not a parallel port device";
+            return printable(path) + ": not a parallel port device";
         default:
-            return path + ": cannot claim the port: " + std::strerror(error);
+            return printable(path) + ": cannot claim the port: " + std::strerror(error);
     }
 }
 
@@ -84,6 +104,7 @@ PpdevCalls& systemCalls() {
 
 }  // namespace
 
+int PpdevCalls::stat(const char* path, struct stat* info) { return ::stat(path, info); }
 int PpdevCalls::open(const char* path, int flags) { return ::open(path, flags); }
 int PpdevCalls::ioctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
 int PpdevCalls::close(int fd) { return ::close(fd); }
@@ -142,6 +163,11 @@ PpdevPort::Device* PpdevPort::openDevice(const std::string& path) {
         failures_[path] = message;
         throw PortError{std::move(message)};
     };
+    // Looked at before it is opened: opening a terminal, a disk or a device
+    // of any other driver read-write can already have effects.
+    struct stat info {};
+    if (calls_.stat(path.c_str(), &info) != 0) return fail(statFailure(path, errno));
+    if (std::string why = notPpdev(path, info); !why.empty()) return fail(std::move(why));
     const int fd = calls_.open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return fail(openFailure(path, errno));
     // Exclusive: no other driver may touch the lines while the switch is ours.
@@ -197,7 +223,7 @@ uint8_t PpdevPort::read(uint16_t address) {
     unsigned char value = 0xFF;
     pace();
     if (calls_.ioctl(device->fd, offset == 1 ? PPRSTATUS : PPRCONTROL, &value) != 0)
-        throw PortError{device->path + ": " + std::strerror(errno)};
+        throw PortError{printable(device->path) + ": " + std::strerror(errno)};
     return value;
 }
 
@@ -211,7 +237,7 @@ void PpdevPort::write(uint16_t address, uint8_t value) {
     unsigned char byte = value;
     pace();
     if (calls_.ioctl(device->fd, offset == 0 ? PPWDATA : PPWCONTROL, &byte) != 0)
-        throw PortError{device->path + ": " + std::strerror(errno)};
+        throw PortError{printable(device->path) + ": " + std::strerror(errno)};
     if (offset == 0) device->data = value;
 }
 

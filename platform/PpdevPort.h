@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -10,12 +12,13 @@
 
 namespace morvale {
 
-// The system calls the ppdev backend makes on a device node, as open(2),
-// ioctl(2) and close(2) make them (-1 and errno on failure). Tests give a
-// device tree of their own behind them.
+// The system calls the ppdev backend makes on a device node, as stat(2),
+// open(2), ioctl(2) and close(2) make them (-1 and errno on failure). Tests
+// give a device tree of their own behind them.
 class PpdevCalls {
 public:
     virtual ~PpdevCalls() = default;
+    virtual int stat(const char* path, struct stat* info);
     virtual int open(const char* path, int flags);
     virtual int ioctl(int fd, unsigned long request, void* argument);
     virtual int close(int fd);
@@ -25,8 +28,9 @@ public:
 // /dev/parportN whose /proc/sys/dev/parport/parportN/base-addr starts with
 // that base, or the one given with --device (used for every base the
 // program selects). Devices are opened and claimed exclusively on first
-// use and released on destruction. A base with no device reads 0xFF and
-// ignores writes. Register accesses are paced at least 1.5 us apart.
+// use and released on destruction; only a character device of the ppdev
+// driver is opened at all. A base with no device reads 0xFF and ignores
+// writes. Register accesses are paced at least 1.5 us apart.
 class PpdevPort final : public PortIo {
 public:
     explicit PpdevPort(std::optional<std::string> devicePath = std::nullopt);

@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/KeyCodes.h"
 #include "platform/KeyDecoder.h"
+#include "platform/Printable.h"
 #include "platform/Termination.h"
 
 // curses.h and term.h define macros that clash with ordinary names.
@@ -74,7 +75,11 @@ bool localeIsUtf8() {
 
 // The terminal type as a message names it; every message about TERM's
 // value takes it from here.
-std::string namedTerminalType(const char* term) { return std::string("\"") + term + "\""; }
+std::string namedTerminalType(const char* term) {
+    std::string named = "\"";
+    named.append(printable(term)).append("\"");
+    return named;
+}
 
 }  // namespace
 

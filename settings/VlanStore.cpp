@@ -1,5 +1,6 @@
 #include "settings/VlanStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +31,22 @@ uint8_t VlanStore::probeVlanEeprom() {
     });
 }
 
-layout::VlanStorePlace VlanStore::readVlanStore(layout::VlanStoreEntries& entries) {
+layout::VlanStorePlace VlanStore::readVlanStore(layout::VlanStoreEntries& entries, std::string* unreadable) {
     if (probeVlanEeprom()) {
+        place_ = layout::VlanStorePlace::VlanEeprom;
         readVlanEeprom(entries);
-        return layout::VlanStorePlace::VlanEeprom;
+    } else {
+        place_ = layout::VlanStorePlace::VlanFile;
+        readVlanFile(entries, unreadable);
     }
-    readVlanFile(entries);
-    return layout::VlanStorePlace::VlanFile;
+    return *place_;
+}
+
+std::optional<layout::VlanStorePlace> VlanStore::presentStore() {
+    const layout::VlanStorePlace found =
+        probeVlanEeprom() ? layout::VlanStorePlace::VlanEeprom : layout::VlanStorePlace::VlanFile;
+    if (place_ && found != *place_) return std::nullopt;
+    return found;
 }
 
 void VlanStore::readVlanEeprom(layout::VlanStoreEntries& entries) {
@@ -51,11 +61,18 @@ void VlanStore::readVlanEeprom(layout::VlanStoreEntries& entries) {
     }
 }
 
-void VlanStore::readVlanFile(layout::VlanStoreEntries& entries) {
+void VlanStore::readVlanFile(layout::VlanStoreEntries& entries, std::string* unreadable) {
     // A file that is missing, unreadable or refused (no regular file, too
-    // large) reads as an empty store.
-    const FileRead file = readRegularFile(filePath());
-    if (file.status == FileRead::Read) parseVlanFile(file.text, entries);
+    // large) reads as an empty store; `unreadable` tells the caller about
+    // one that is there, which holds no empty store.
+    const std::string path = filePath();
+    const FileRead file = readRegularFile(path);
+    if (file.status == FileRead::Read) {
+        parseVlanFile(file.text, entries);
+        return;
+    }
+    struct stat info {};
+    if (unreadable && ::lstat(path.c_str(), &info) == 0) *unreadable = file.problem;
 }
 
 bool VlanStore::checkVlanFile(std::string& problem) const {
@@ -72,36 +89,61 @@ bool VlanStore::writeVlanStore(const VlanRows* table, int8_t last) {
     const size_t rows = (table && last >= 0) ? static_cast<size_t>(last) + 1 : 0;
     // A store left half written would hold a list nobody made.
     return TerminationSignals::runUninterrupted([&] {
-        if (probeVlanEeprom()) {
-            writeVlanEeprom(table, std::min<size_t>(rows, EepromEntries));
-            return true;
-        }
+        const std::optional<layout::VlanStorePlace> store = presentStore();
+        if (!store) return false;
+        if (*store == layout::VlanStorePlace::VlanEeprom)
+            return writeVlanEeprom(eepromBytes(table, std::min<size_t>(rows, EepromEntries)));
         return writeVlanFile(table, std::min<size_t>(rows, VlanFileEntries));
     });
 }
 
 bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
     return TerminationSignals::runUninterrupted([&] {
-        if (probeVlanEeprom()) writeVlanEeprom(nullptr, 0);
-        return writeVlanStore(&table, last);
+        const std::optional<layout::VlanStorePlace> store = presentStore();
+        if (!store) return false;
+        if (*store == layout::VlanStorePlace::VlanFile) return writeVlanStore(&table, last);
+        // Cleared, then the rows: the read-back of the whole list after the
+        // rows checks both writes.
+        writeVlanEeprom(eepromBytes(nullptr, 0), false);
+        if (!presentStore()) return false;
+        const size_t rows = last >= 0 ? std::min<size_t>(static_cast<size_t>(last) + 1, EepromEntries) : 0;
+        std::vector<uint8_t> bytes = eepromBytes(&table, rows);
+        if (!writeVlanEeprom(bytes, false)) return false;
+        bytes.resize(layout::VlanEntries.size(), 0);
+        return vlanEepromHolds(bytes);
     });
 }
 
-void VlanStore::writeVlanEeprom(const VlanRows* table, size_t rows) {
-    link_.port.selectBus(layout::VlanBus);
-    TwoWireBus& bus = link_.bus;
-    if (rows == 0) {
-        for (EepromAddress a : layout::VlanEntries) bus.eepromWriteByte(a, 0);
-        return;
-    }
-    for (unsigned v = 0; v < rows; ++v) {
+std::vector<uint8_t> VlanStore::eepromBytes(const VlanRows* table, size_t rows) {
+    if (rows == 0) return std::vector<uint8_t>(layout::VlanEntries.size(), 0);
+    std::vector<uint8_t> bytes;
+    for (size_t v = 0; v < rows; ++v) {
         for (unsigned k = 0; k < layout::VlanEntryBytes; ++k) {
             uint8_t byte = 0;
             for (unsigned j = 0; j < 8; ++j)
                 if ((*table)[v][8 * k + j] == 1) byte |= static_cast<uint8_t>(1u << j);
-            bus.eepromWriteByte(layout::vlanEntryByte(v, k), byte);
+            bytes.push_back(byte);
         }
     }
+    return bytes;
+}
+
+bool VlanStore::writeVlanEeprom(const std::vector<uint8_t>& bytes, bool readBack) {
+    link_.port.selectBus(layout::VlanBus);
+    TwoWireBus& bus = link_.bus;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bus.eepromWriteByte(EepromAddress{static_cast<uint8_t>(layout::VlanEntries.first.offset + i)}, bytes[i]);
+    return !readBack || vlanEepromHolds(bytes);
+}
+
+bool VlanStore::vlanEepromHolds(const std::vector<uint8_t>& bytes) {
+    TwoWireBus& bus = link_.bus;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bus.eepromReadByte(EepromAddress{static_cast<uint8_t>(layout::VlanEntries.first.offset + i)}) != bytes[i])
+            return false;
+    // A cleared list reads back the zeros that a bus with SDA held low
+    // reads: the switch must still answer after it.
+    return link_.stillAnswers();
 }
 
 bool VlanStore::writeVlanFile(const VlanRows* table, size_t rows) {
@@ -117,7 +159,9 @@ bool VlanStore::writeVlanFile(const VlanRows* table, size_t rows) {
     // The new contents take the old file's place in one step, so the store is
     // always either the old list or the new; a link keeps pointing at it.
     std::string problem;
-    return replaceFile(path, text, problem) == 0;
+    if (replaceFile(path, text, problem) != 0) return false;
+    const FileRead written = readRegularFile(path);
+    return written.status == FileRead::Read && written.text == text;
 }
 
 void VlanStore::loadVlanTable() {
@@ -134,8 +178,10 @@ void VlanStore::loadVlanTable() {
     if (tableLoaded) tableLoaded();
 }
 
-void VlanStore::eraseVlanEeprom() {
-    if (probeVlanEeprom()) writeVlanEeprom(nullptr, 0);
+bool VlanStore::eraseVlanEeprom() {
+    const std::optional<layout::VlanStorePlace> store = presentStore();
+    if (!store) return false;
+    return *store == layout::VlanStorePlace::VlanFile || writeVlanEeprom(eepromBytes(nullptr, 0));
 }
 
 }  // namespace morvale

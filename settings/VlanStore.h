@@ -2,8 +2,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "access/ImageWriteBack.h"
 #include "access/SwitchLayout.h"
@@ -16,7 +18,10 @@ using VlanRows = std::array<std::array<uint8_t, 32>, 32>;  // [VLAN row][port in
 
 // The VLAN definitions and their store: the VLAN EEPROM on bus 3 when one
 // answers there, otherwise the VLAN file in the current directory, chosen
-// afresh at every access.
+// afresh at every access. A change of the store goes only to the store the
+// definitions were last read from: an operation that finds the other one
+// (a VLAN EEPROM that stopped answering passes the presence test as absent)
+// fails instead of turning to the file.
 class VlanStore : public VlanEepromEraser {
 public:
     explicit VlanStore(SwitchLink& link) : link_(link) {}
@@ -27,15 +32,27 @@ public:
     uint8_t maxVlans = 8;
 
     uint8_t probeVlanEeprom();
-    // Fills `entries` (cleared by the caller) from the store; says which one it read.
-    layout::VlanStorePlace readVlanStore(layout::VlanStoreEntries& entries);
-    // last = 0..15 writes rows 0..last; last = -1 clears the store. Returns
-    // false when the VLAN file could not be written (the old file is kept).
+    // Fills `entries` (cleared by the caller) from the store; says which one
+    // it read, and keeps it as place(). A VLAN file that is there but cannot
+    // be read reads as an empty store; `unreadable`, when given, then
+    // receives one line naming it.
+    layout::VlanStorePlace readVlanStore(layout::VlanStoreEntries& entries, std::string* unreadable = nullptr);
+    // The store the definitions were last read from; none before the first
+    // read, when the presence test alone decides where a change goes.
+    std::optional<layout::VlanStorePlace> place() const { return place_; }
+
+    // The changes of the store below are made on place() only, and every
+    // byte written is read back. False when the presence test finds the
+    // other store (nothing is written then), when a byte reads back
+    // otherwise, or when the VLAN file could not be written (the old file
+    // is kept).
+    //
+    // last = 0..15 writes rows 0..last; last = -1 clears the store.
     bool writeVlanStore(const VlanRows* table, int8_t last);
     // Replaces the stored list by rows 0..last: the VLAN EEPROM is cleared
     // first (bytes behind the new rows would survive otherwise), the VLAN
     // file is replaced in one step, so it never passes through an empty
-    // store. False when the VLAN file could not be written.
+    // store.
     bool rewriteVlanStore(const VlanRows& table, int8_t last);
     // Rebuilds the table from the store, with VLAN 1 current, and then runs
     // `tableLoaded`.
@@ -44,7 +61,9 @@ public:
     // table (VLAN Mapping) puts VLAN 1 on its cells there, without drawing.
     std::function<void()> tableLoaded;
 
-    void eraseVlanEeprom() override;
+    // Empties the VLAN EEPROM when place() is the VLAN EEPROM; false when it
+    // no longer answers there or keeps a byte.
+    bool eraseVlanEeprom() override;
 
     // Start-up check of the VLAN file, made before the switch is touched: when
     // there is one, it must be a regular file (or a link to one) of bounded
@@ -58,12 +77,23 @@ public:
 private:
     std::string filePath() const;
     void readVlanEeprom(layout::VlanStoreEntries& entries);
-    void readVlanFile(layout::VlanStoreEntries& entries);
-    // Rows 0 to rows - 1 of `table`; no rows clears the whole list.
-    void writeVlanEeprom(const VlanRows* table, size_t rows);
+    void readVlanFile(layout::VlanStoreEntries& entries, std::string* unreadable);
+    // The presence test, as the store it finds; nullopt when that is not
+    // place() (and place() is known).
+    std::optional<layout::VlanStorePlace> presentStore();
+    // The VLAN EEPROM's bytes from address 0 for rows 0 to rows - 1 of
+    // `table`; no rows: the whole list, cleared.
+    static std::vector<uint8_t> eepromBytes(const VlanRows* table, size_t rows);
+    // Writes `bytes` from address 0 on; then, when `readBack`, reads them back.
+    bool writeVlanEeprom(const std::vector<uint8_t>& bytes, bool readBack = true);
+    // Whether the VLAN EEPROM holds `bytes` from address 0 on (its bus
+    // selected), read from a switch that still answers afterwards (bus 0 is
+    // selected then).
+    bool vlanEepromHolds(const std::vector<uint8_t>& bytes);
     bool writeVlanFile(const VlanRows* table, size_t rows);
 
     SwitchLink& link_;
+    std::optional<layout::VlanStorePlace> place_;
 };
 
 }  // namespace morvale

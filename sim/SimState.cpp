@@ -10,6 +10,7 @@
 #include "access/SwitchLayout.h"
 #include "access/VlanFile.h"
 #include "platform/NumberText.h"
+#include "platform/Printable.h"
 #include "sim/FactoryContents.h"
 
 namespace morvale {
@@ -23,21 +24,7 @@ constexpr std::string_view Whitespace = " \t\r\v\f";
 // A token quoted for an error message: printable, one line, bounded.
 std::string shownToken(std::string_view token) {
     constexpr size_t MaxShown = 40;
-    std::string out = "'";
-    static constexpr char Hex[] = "0123456789abcdef";
-    for (size_t i = 0; i < token.size() && i < MaxShown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(token[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
-        }
-    }
-    if (token.size() > MaxShown) out += "...";
-    out += "'";
-    return out;
+    return "'" + printable(token.substr(0, MaxShown)) + (token.size() > MaxShown ? "...'" : "'");
 }
 
 std::vector<std::string_view> tokens(std::string_view line) {
@@ -357,7 +344,7 @@ std::string formatStateFile(const SimState& state) {
 std::optional<SimState> parseStateFileOf(const std::string& path, const std::string& text, std::string& error) {
     ParseError e;
     auto state = parseWithLine(text, e);
-    if (!state) error = path + ":" + std::to_string(e.line) + ": " + e.problem;
+    if (!state) error = printable(path) + ":" + std::to_string(e.line) + ": " + e.problem;
     return state;
 }
 
@@ -468,9 +455,9 @@ int createCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "morvale-sim: " << error << (error.ends_with(": already exists") ? ", not overwritten" : "") << "\n";
         return 1;
     }
-    out << "created " << *path << ": " << ports << "-port switch on " << hexNumber(portBase)
-        << (vlanEeprom ? ", VLAN EEPROM" : ", no VLAN EEPROM") << (fullDuplex ? ", Full Duplex setting" : ", no Full Duplex setting")
-        << "\n";
+    out << "created " << printable(*path) << ": " << ports << "-port switch on " << hexNumber(portBase)
+        << (vlanEeprom ? ", VLAN EEPROM" : ", no VLAN EEPROM")
+        << (fullDuplex ? ", Full Duplex setting" : ", no Full Duplex setting") << "\n";
     return 0;
 }
 

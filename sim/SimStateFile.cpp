@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/Files.h"
+#include "platform/Printable.h"
 
 namespace morvale {
 
@@ -54,7 +56,8 @@ bool SimStateFile::create(std::string& error, bool& raced) {
 bool SimStateFile::open(const std::string& path, std::string& error) {
     release();
     path_ = path;
-    if (!replacementTarget(path, error)) return false;
+    const std::optional<std::string> target = replacementTarget(path, error);
+    if (!target) return false;
     // The file is replaced at every save, so the lock is on the file the name
     // stands for: a lock taken on a file that has just been replaced is given
     // up and taken again on the new one.
@@ -62,19 +65,22 @@ bool SimStateFile::open(const std::string& path, std::string& error) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT) {
-                error = path + ": cannot open: " + std::strerror(errno);
+                error = printable(path) + ": cannot open: " + std::strerror(errno);
                 return false;
             }
             bool raced = false;
-            if (create(error, raced)) return true;
+            if (create(error, raced)) {
+                removeStaleTemporaries(*target);
+                return true;
+            }
             if (raced) continue;  // another program created it meanwhile
             return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int failure = errno;
             ::close(fd);
-            error = failure == EWOULDBLOCK ? path + ": in use by another program, left untouched"
-                                           : path + ": cannot lock: " + std::strerror(failure);
+            error = failure == EWOULDBLOCK ? printable(path) + ": in use by another program, left untouched"
+                                           : printable(path) + ": cannot lock: " + std::strerror(failure);
             return false;
         }
         struct stat held {}, named {};
@@ -89,12 +95,15 @@ bool SimStateFile::open(const std::string& path, std::string& error) {
             error = file.problem;
         } else if ((state = parseStateFileOf(path, file.text, error)) && checkReplaceable(path, error)) {
             written_ = *state;
+            // The lock is ours: a temporary file of a save beside it was
+            // left by a program killed in the middle of that save.
+            removeStaleTemporaries(*target);
             return true;
         }
         release();
         return false;
     }
-    error = path + ": replaced too often by another program to be locked";
+    error = printable(path) + ": replaced too often by another program to be locked";
     return false;
 }
 

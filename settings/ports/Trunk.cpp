@@ -39,8 +39,16 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     SwitchLink& link = engine_.link();
     const uint8_t lastChip = link.lastChip();
 
-    // Applying trunks discards the VLANs; ask first whenever the store holds one.
+    // Applying trunks discards the VLANs; ask first whenever the store holds
+    // one. A load that finds another store than the screen's was made on a
+    // bus that stopped answering: nothing is written then.
+    const std::optional<layout::VlanStorePlace> store = vlanStore_.place();
     vlanStore_.loadVlanTable();
+    if (store && vlanStore_.place() != store) {
+        engine_.showApplyOutcome(screen, ApplyOutcome::Failed, 1);
+        engine_.clearStatus(screen);
+        return;
+    }
     bool vlansStored = false;
     for (uint8_t flag : vlanStore_.VlanTable[0]) vlansStored = vlansStored || flag != 0;
     if (vlansStored) {
@@ -52,7 +60,7 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     // From the clearing of the VLAN store to the re-pointed static MAC
     // entries the switch is being changed: a signal waits for the end.
     const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
-        vlanStore_.writeVlanStore(nullptr, -1);
+        if (!vlanStore_.writeVlanStore(nullptr, -1)) return ApplyOutcome::Failed;
         vlanStore_.loadVlanTable();
 
         engine_.showStatus(screen, "Applying.......");
@@ -130,10 +138,8 @@ bool TrunkSettings::fixStaticMacDestinations() {
         }
     }
     // A bus that died during the pass reads as an empty or foreign table, not
-    // as a failure. Chip 0's version byte, which the probe checked and which
-    // no dead bus returns (all 0x00 or all 0xFF), shows it answered to the end.
-    link.port.selectBus(0);
-    return written && link.bus.eepromReadByte(layout::Version) == link.bank(0)[layout::Version.offset];
+    // as a failure: chip 0's version byte shows it answered to the end.
+    return written && link.stillAnswers();
 }
 
 }  // namespace morvale

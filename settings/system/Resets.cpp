@@ -7,11 +7,13 @@ namespace morvale {
 void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     engine_.showStatus(screen, "Factory reset ......");
     // The switch and the VLAN store are rewritten together; a signal waits
-    // for the end and then leaves without the outcome.
-    const uint8_t failed = TerminationSignals::runUninterrupted([&] {
+    // for the end and then leaves without the outcome. A store that could
+    // not be emptied is a failed reset: its VLANs would not be what the
+    // default masks implement.
+    const uint8_t failed = TerminationSignals::runUninterrupted([&]() -> uint8_t {
         const uint8_t differs = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
-        if (differs == 0) vlanStore_.writeVlanStore(nullptr, -1);
-        return differs;
+        if (differs != 0) return differs;
+        return vlanStore_.writeVlanStore(nullptr, -1) ? 0 : 1;
     });
 
     for (size_t row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);

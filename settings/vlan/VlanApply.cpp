@@ -42,6 +42,8 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     putMasks(masksFromReach(reach, ports));
 
     // The switch and the store change together: a signal waits for the end.
+    // The list goes to the store the screen's was read from.
+    const std::optional<layout::VlanStorePlace> store = store_.place();
     engine_.showStatus(screen, "Applying.......");
     bool stored = false;
     const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
@@ -49,7 +51,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
         if (written == ApplyOutcome::Ok) stored = storeApplied(automatic.added());
         return written;
     });
-    showApplyResult(screen, outcome, stored);
+    showApplyResult(screen, outcome, stored, store);
 }
 
 void VlanSettings::refuseLonePort(Screen& screen, int port) {
@@ -76,20 +78,29 @@ bool VlanSettings::storeApplied(bool automaticAdded) {
     return store_.rewriteVlanStore(store_.VlanTable, static_cast<int8_t>(store_.lastVlan));
 }
 
-void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored) {
-    if (outcome == ApplyOutcome::Failed) {
+void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored,
+                                   std::optional<layout::VlanStorePlace> store) {
+    if (outcome == ApplyOutcome::Failed || !stored) {
+        // The switch's masks or the stored list are not what was applied.
         engine_.showStatus(screen, "Apply data fail !");
-    } else {
-        engine_.showStatus(screen, "OK !");
-        if (stored) {
-            store_.loadVlanTable();
-            engine_.drawItems(screen);
-        } else {
-            // The switch has the new masks but the store still holds the old
-            // list: say so, and keep showing what was applied rather than
-            // reloading the old definitions over it.
+        if (outcome == ApplyOutcome::Ok && store == layout::VlanStorePlace::VlanFile) {
+            // The switch has the new masks, but the VLAN file still holds
+            // the old list: say so, and keep showing what was applied rather
+            // than reloading the old definitions over it.
             engine_.link().port.waitSeconds(2);
             engine_.showStatus(screen, "VLAN file write fail !");
+            showAppliedTable(screen);
+        }
+    } else {
+        engine_.showStatus(screen, "OK !");
+        const VlanRows applied = store_.VlanTable;
+        store_.loadVlanTable();
+        if (store_.place() == store) {
+            engine_.drawItems(screen);
+        } else {
+            // The reload met a bus that stopped answering: the list applied
+            // is the one stored.
+            store_.VlanTable = applied;
             showAppliedTable(screen);
         }
     }

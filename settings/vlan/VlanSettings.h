@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <optional>
 
 #include "access/ApplyWriter.h"
 #include "settings/TrunkFlags.h"
@@ -32,12 +33,14 @@ private:
     void showRow(Screen& screen);
     // The parts of the apply around its steps: the refusal of a port left
     // alone, the masks into ConfigImage, the applied list into the store
-    // (without the automatic VLAN; false when the VLAN file could not be
-    // written), and the outcome on the status line.
+    // (without the automatic VLAN; false when it was not stored and read
+    // back), and the outcome on the status line.
     void refuseLonePort(Screen& screen, int port);
     void putMasks(const std::array<PortMask, 32>& masks);
     bool storeApplied(bool automaticAdded);
-    void showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored);
+    // `store`: where the list was to go.
+    void showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored,
+                         std::optional<layout::VlanStorePlace> store);
     // After a store write failed: VLAN 1 of the table as applied on the screen.
     void showAppliedTable(Screen& screen);
 

@@ -105,12 +105,15 @@ TEST(ApplyWriter, EveryScreenAppliesTheBytesItOwns) {
              m.trunks.applyTrunk(m.catalogue.trunkPorts, nullptr);
          },
          joined({0x01}, addresses(0x20, 0x4F)), joined({0x01}, addresses(0x20, 0x2F)), {0x5F, 0x5D}},
+        // After the read-back the VLAN list is stored and read back from
+        // the VLAN EEPROM, and chip 0's version byte shows the bus still
+        // answered.
         {"VLAN Mapping",
          [](Morvale& m) {
              m.catalogue.vlanMapping.items[1].optionIndex = m.catalogue.vlanMapping.items[2].optionIndex = 1;
              m.vlans.applyVlans(m.catalogue.vlanMapping, nullptr);
          },
-         addresses(0x30, 0x4F), addresses(0x30, 0x4F), {}},
+         addresses(0x30, 0x4F), addresses(0x30, 0x4F), {0x5D}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "rig/Rig.h"
+#include "rig/WatchedRig.h"
 #include "access/SwitchProbe.h"
 
 namespace morvale::testing {
@@ -142,6 +143,80 @@ TEST(Probe, ModelCodeGivesChipCountDefaultRowsAndLoadedBanks) {
         }
         EXPECT_EQ(after.resetLine, 0) << "the switch stays held in reset";
     }
+}
+
+// The access after which the first read of `address` on `bus` completed,
+// from the `n`-th such read on (counting from 0).
+uint64_t readDoneAt(const WatchedRig& r, int bus, uint8_t address, int n = 0) {
+    for (const WatchedRig::TimedOp& t : r.timedOps(bus))
+        if (!t.op.write && t.op.address == address && n-- == 0) return t.at;
+    ADD_FAILURE() << "no such read on bus " << bus;
+    return 0;
+}
+
+// A bus that stops answering once the cable test has passed: however far
+// the load got, start-up ends with "Error : parallel port fail !" and the
+// reason, and the switch has its reset line back. A load of the bytes a
+// dead bus reads (0x00, 0xFF) never passes for the switch's.
+TEST(Probe, ALoadOnABusThatStopsAnsweringFails) {
+    WatchedRig clean(SwitchSetup(16));
+    clean.sim.setTracing(true);
+    ASSERT_TRUE(clean.app.probeLink(0x378));
+    // Each read's last bit is sampled a few accesses after the switch has
+    // sent it; its acknowledge and STOP follow within a dozen.
+    constexpr uint64_t Done = 12;
+    const struct {
+        const char* name;
+        uint64_t strikeAfter;
+        bool loadComplete;  // every byte of both chips read before the strike
+    } points[] = {
+        {"between the two reads of the version byte", readDoneAt(clean, 0, 0x5D) + Done, false},
+        {"in chip 0's load", readDoneAt(clean, 0, 0x40), false},
+        {"in chip 1's load, before its version byte", readDoneAt(clean, 1, 0x20), false},
+        {"in chip 1's load, after its version byte", readDoneAt(clean, 1, 0xC0), false},
+        {"after the last byte, before the read that proves the load", readDoneAt(clean, 1, 0xFF) + Done, true},
+    };
+    for (bool cablePulled : {true, false}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled " : "SDA held low ") + p.name);
+            SwitchSetup setup(16);
+            if (cablePulled)
+                setup.cablePulledAfter(p.strikeAfter);
+            else
+                setup.sdaLowAfter(p.strikeAfter);
+            Rig r(setup);
+            EXPECT_EQ(r.app.run(0x378, nullptr), 1);
+            EXPECT_EQ(r.errors.str(),
+                      "Error : parallel port fail !\nthe switch stopped answering while its EEPROMs were read\n");
+            EXPECT_EQ(r.app.probe.failure(), SwitchProbe::Failure::StoppedAnswering);
+            const SimState after = r.sim.state();
+            if (!cablePulled) {
+                EXPECT_EQ(after.resetLine, 1) << "running as before";
+            }
+            if (p.loadComplete) {
+                for (int chip = 0; chip < 2; ++chip)
+                    EXPECT_EQ(r.app.link.images.ConfigImage[chip], *after.buses[chip]) << "chip " << chip;
+            }
+        }
+    }
+}
+
+// On a healthy switch the proof is one read of chip 0's version byte
+// after the load, and nothing else.
+TEST(Probe, TheLoadIsProvedByOneMoreRead) {
+    ProbeBench b(SwitchSetup(24).state());
+    b.sim.setTracing(true);
+    ASSERT_EQ(b.probe.probeSwitch(0x378), 1);
+    std::vector<BusOp> reads0;
+    for (const BusOp& op : b.trace(0).ops())
+        if (!op.write) reads0.push_back(op);
+    const uint8_t version = b.sim.state().buses[0]->at(0x5D);
+    // The cable test twice (detection, then the base in use), the version
+    // twice, the load, and the proof.
+    ASSERT_EQ(reads0.size(), 4u + 2u + 256u + 1u);
+    EXPECT_EQ(reads0.back(), (BusOp{false, 0x5D, version}));
+    EXPECT_EQ(b.trace(2).ops().back(), (BusOp{false, 0xFF, 0x00})) << "chip 2's load comes before the proof";
+    EXPECT_EQ(b.link.port.currentBus(), 0);
 }
 
 TEST(Probe, FailedProbeGivesEveryResetLineBackAsItWas) {

@@ -17,6 +17,7 @@
 #include "app/RestoreCommand.h"
 #include "platform/Termination.h"
 #include "rig/Rig.h"
+#include "rig/WatchedRig.h"
 
 namespace morvale::testing {
 namespace {
@@ -142,7 +143,8 @@ TEST(BackupRestore, FactoryResetUndoneByteForByte) {
 
 // The backup's file holds what the switch holds, and the register accesses
 // of --backup are exactly those of the probe, the VLAN store's presence
-// test and read, and the release pulse.
+// test and read, the read that shows the switch still answers, and the
+// release pulse.
 TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
     struct Access {
         bool write;
@@ -185,6 +187,7 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
         ASSERT_TRUE(app.probeLink(0x378));
         layout::VlanStoreEntries entries{};
         app.vlanStore.readVlanStore(entries);
+        ASSERT_TRUE(app.link.stillAnswers());
         app.link.port.pulseSwitchReset();
     }
     EXPECT_EQ(backedUp.log.size(), probed.log.size());
@@ -202,6 +205,97 @@ TEST(BackupRestore, BackupReadsNothingMoreThanStartUpDoes) {
     EXPECT_EQ(file->vlans, (std::vector<PortMask>{0x00000003, 0x00000FFC}));
     EXPECT_EQ(backedUp.out.str(),
               "switch.bak: backup of a 24-port switch (model code 3, 3 chips) and its VLAN EEPROM (2 VLANs)\n");
+}
+
+// The access after which the first read of `address` on `bus` completed.
+uint64_t readDoneAt(const WatchedRig& r, int bus, uint8_t address) {
+    for (const WatchedRig::TimedOp& t : r.timedOps(bus))
+        if (!t.op.write && t.op.address == address) return t.at;
+    ADD_FAILURE() << "no such read on bus " << bus;
+    return 0;
+}
+
+// Wherever the bus stops answering after the cable test, --backup writes no
+// file and says why: never a backup of zeros, or of the VLAN file's VLANs
+// for a switch whose VLANs are in its VLAN EEPROM.
+TEST(BackupRestore, ASwitchThatStopsAnsweringIsNotBackedUp) {
+    const std::string otherVlans = vlanFileLines({portSet({5, 6, 7})});
+    WatchedRig clean(configuredSwitch(16, true));
+    writeFile(VlanFileName, otherVlans);
+    clean.sim.setTracing(true);
+    {
+        std::ostringstream out;
+        BackupCommand backup("switch.bak", false, 0x378, std::nullopt, out, clean.errors);
+        ASSERT_TRUE(backup.prepare());
+        ASSERT_EQ(backup.run(clean.app), 0) << clean.errors.str();
+    }
+    const std::string probeLines =
+        "Error : parallel port fail !\nthe switch stopped answering while its EEPROMs were read\n";
+    const std::string vlanLine =
+        "morvale: the switch stopped answering while its VLAN store was read; no backup written\n";
+    const struct {
+        const char* name;
+        uint64_t strikeAfter;
+        std::string err;
+    } points[] = {
+        {"in chip 0's load", readDoneAt(clean, 0, 0x10), probeLines},
+        {"at the end of chip 1's load", readDoneAt(clean, 1, 0xF0), probeLines},
+        {"before the VLAN EEPROM's presence test", readDoneAt(clean, 3, 0xAA) - 140, vlanLine},
+        {"in the VLAN EEPROM's list", readDoneAt(clean, 3, 0x05), vlanLine},
+    };
+    for (bool cablePulled : {true, false}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled " : "SDA held low ") + p.name);
+            SwitchSetup setup = configuredSwitch(16, true);
+            if (cablePulled)
+                setup.cablePulledAfter(p.strikeAfter);
+            else
+                setup.sdaLowAfter(p.strikeAfter);
+            CommandRig r(setup);
+            writeFile(VlanFileName, otherVlans);
+            EXPECT_EQ(r.backup("switch.bak"), 1);
+            EXPECT_EQ(r.errors.str(), p.err);
+            EXPECT_EQ(r.out.str(), "");
+            EXPECT_EQ(namesIn(r.dir.path()), std::vector<std::string>{VlanFileName}) << "no backup file";
+        }
+    }
+}
+
+// A chip whose checksum does not verify holds a damaged EEPROM: its backup
+// is refused, naming the chip, before the VLAN store is read.
+TEST(BackupRestore, AChipWhoseChecksumFailsIsNotBackedUp) {
+    SimState s = configuredSwitch(24, true).state();
+    const uint8_t held = s.buses[2]->at(0x5E);
+    (*s.buses[2])[0x5E] = static_cast<uint8_t>(held + 1);
+    CommandRig r(s, {});
+    r.sim.setTracing(true);
+    EXPECT_EQ(r.backup("switch.bak"), 1);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "morvale: chip 2 (ports 17-24): its checksum does not verify (holds %02x, should be %02x); "
+                  "no backup written\n",
+                  held + 1, held);
+    EXPECT_EQ(r.errors.str(), line);
+    EXPECT_EQ(r.out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists("switch.bak"));
+    EXPECT_TRUE(r.trace(3).ops().empty()) << "the VLAN store was not read";
+    EXPECT_EQ(r.sim.state().resetLine, 1) << "released";
+}
+
+// A VLAN file that is there but cannot be read (here: made a directory
+// while the probe runs, after the start-up check) is no empty store: the
+// backup is refused, naming it.
+TEST(BackupRestore, AVlanFileThatCannotBeReadIsNotBackedUp) {
+    CommandRig r(configuredSwitch(8, false));
+    uint64_t accesses = 0;
+    r.port.afterAccess = [&](uint16_t) {
+        if (++accesses != 1000) return;
+        std::filesystem::remove(VlanFileName);
+        std::filesystem::create_directory(VlanFileName);
+    };
+    EXPECT_EQ(r.backup("switch.bak"), 1);
+    EXPECT_EQ(r.errors.str(), "morvale: morvale.dos: is a directory, not a regular file; no backup written\n");
+    EXPECT_FALSE(std::filesystem::exists("switch.bak"));
 }
 
 // An existing file is kept unless --force; the check comes before the switch.
@@ -469,6 +563,41 @@ TEST(BackupRestore, ASignalWaitsForTheWholeRestore) {
             << "the restore ran wholly or not at all";
     }
     for (size_t i = 0; i < 4; ++i) sigaction(Handled[i], &saved[i], nullptr);
+}
+
+// A restore that only changes the VLANs, struck before its plan reads the
+// VLAN store: a VLAN EEPROM that stopped answering passes for none, so the
+// plan would go to the VLAN file and read back as restored there. Nothing is
+// written, and the status says why.
+TEST(BackupRestore, AStoreThatStopsAnsweringBeforeThePlanIsNotRestored) {
+    CommandRig source(configuredSwitch(16, true));
+    ASSERT_EQ(source.backup("switch.bak"), 0);
+    const std::string backup = source.file("switch.bak");
+    SimState target = source.sim.state();
+    for (unsigned a = 0; a < 8; ++a) (*target.buses[chipmap::VlanBus])[a] = 0;  // no VLAN stored
+    target.portReads = target.portWrites = 0;  // the faults count from here
+    uint64_t presenceTestAt = 0;
+    {
+        WatchedRig clean(SwitchSetup(16));  // the same probe and VLAN store traffic up to the plan
+        writeFile("switch.bak", backup);
+        clean.sim.setTracing(true);
+        std::ostringstream out;
+        RestoreCommand restore("switch.bak", false, 0x378, out, clean.errors);
+        ASSERT_TRUE(restore.prepare());
+        ASSERT_EQ(restore.run(clean.app), 0) << clean.errors.str();
+        presenceTestAt = readDoneAt(clean, chipmap::VlanBus, 0xAA);
+    }
+    for (bool cablePulled : {true, false}) {
+        SCOPED_TRACE(cablePulled ? "cable pulled" : "SDA held low");
+        SimState struck = target;
+        (cablePulled ? struck.cablePulledAfter : struck.sdaLowAfter) = presenceTestAt - 40;
+        CommandRig r(struck, {{"switch.bak", backup}});
+        EXPECT_EQ(r.restore("switch.bak"), 1);
+        EXPECT_EQ(r.out.str(), "");
+        EXPECT_EQ(r.errors.str(),
+                  "morvale: the switch stopped answering while its VLAN store was read; nothing written\n");
+        EXPECT_FALSE(std::filesystem::exists(VlanFileName));
+    }
 }
 
 // Wherever the cable dies during a restore, a chip is called verified only

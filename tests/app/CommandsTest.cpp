@@ -12,6 +12,7 @@
 #include "app/DetectCommand.h"
 #include "app/ShowCommand.h"
 #include "rig/Rig.h"
+#include "rig/WatchedRig.h"
 #include "sim/SimState.h"
 
 namespace morvale::testing {
@@ -118,6 +119,73 @@ TEST(Show, AFailedProbeSaysWhyAndGivesTheSwitchBack) {
         EXPECT_EQ(r.sim.state().buses, before.buses);
         EXPECT_EQ(r.sim.state().resetLine, 1) << "running as before";
     }
+}
+
+// The access after which the first read of `address` on `bus` completed.
+uint64_t readDoneAt(const WatchedRig& r, int bus, uint8_t address) {
+    for (const WatchedRig::TimedOp& t : r.timedOps(bus))
+        if (!t.op.write && t.op.address == address) return t.at;
+    ADD_FAILURE() << "no such read on bus " << bus;
+    return 0;
+}
+
+// A switch whose VLANs are in its VLAN EEPROM, beside a VLAN file of other
+// VLANs (which a VLAN EEPROM that stopped answering would pass for).
+SwitchSetup vlansInTheEepromAndAFile() {
+    return SwitchSetup(16).storedVlans({portSet({1, 2}), portSet({3, 4})});
+}
+const std::string OtherVlanFile = vlanFileLines({portSet({5, 6, 7})});
+
+// Wherever the bus stops answering after the cable test, --show prints no
+// configuration and says so; it never prints zeros, or the VLAN file's
+// VLANs, as the switch's.
+TEST(Show, ASwitchThatStopsAnsweringIsNotShown) {
+    WatchedRig clean(vlansInTheEepromAndAFile());
+    writeFile(VlanFileName, OtherVlanFile);
+    clean.sim.setTracing(true);
+    std::ostringstream cleanOut;
+    ASSERT_EQ(showConfiguration(clean.app, 0x378, ShowFormat::Text, cleanOut, clean.errors), 0);
+    const std::string probeLines =
+        "Error : parallel port fail !\nthe switch stopped answering while its EEPROMs were read\n";
+    const std::string vlanLine = "morvale: the switch stopped answering while its VLAN store was read\n";
+    const struct {
+        const char* name;
+        uint64_t strikeAfter;
+        std::string err;
+    } points[] = {
+        {"in chip 1's load", readDoneAt(clean, 1, 0x30), probeLines},
+        {"in the VLAN EEPROM's presence test", readDoneAt(clean, 3, 0xAA) - 40, vlanLine},
+        {"in the VLAN EEPROM's list", readDoneAt(clean, 3, 0x04), vlanLine},
+    };
+    for (bool cablePulled : {true, false}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled " : "SDA held low ") + p.name);
+            SwitchSetup setup = vlansInTheEepromAndAFile();
+            if (cablePulled)
+                setup.cablePulledAfter(p.strikeAfter);
+            else
+                setup.sdaLowAfter(p.strikeAfter);
+            Rig r(setup);
+            writeFile(VlanFileName, OtherVlanFile);
+            const Output run = show(r.app, r.errors);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, p.err);
+        }
+    }
+}
+
+// A chip whose checksum does not verify is a damaged EEPROM, not a dead
+// bus: --show shows the switch and names the chip.
+TEST(Show, NamesAChipWhoseChecksumFails) {
+    SimState s = SwitchSetup(16).state();
+    (*s.buses[1])[0x5E] ^= 0x01;
+    Rig r(s);
+    const Output run = show(r.app, r.errors);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("checksum chip 0: ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("checksum chip 1: wrong (holds "), std::string::npos) << run.out;
 }
 
 TEST(Show, ARefusedVlanFileStopsItBeforeTheSwitchIsTouched) {

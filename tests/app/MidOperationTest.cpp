@@ -10,39 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "rig/Rig.h"
+#include "rig/WatchedRig.h"
 #include "platform/Termination.h"
 
 namespace morvale::testing {
 namespace {
-
-using Eeproms = std::array<std::optional<Eeprom>, 4>;
-
-// The utility on a switch that notes, for every bus event it decodes, the
-// register access that completed it, and raises signals at chosen accesses.
-// Struck or not, the operations keep the line timing.
-struct WatchedRig : Rig {
-    explicit WatchedRig(const SwitchSetup& setup) : Rig(setup), base_(sim.state().portBase) {
-        port.afterAccess = [this](uint16_t address) { after(address); };
-    }
-    Eeproms eeproms() const { return sim.state().buses; }
-
-    uint64_t accesses = 0;  // accesses to the switch's registers, counted as its counters count them
-    std::array<std::vector<uint64_t>, 4> eventAt;  // per bus: the access that completed each traced event
-    std::vector<std::pair<uint64_t, int>> signals;  // (access, signal) to raise
-
-private:
-    void after(uint16_t address) {
-        if (address < base_ || address > base_ + 2) return;
-        ++accesses;
-        for (int b = 0; b < 4; ++b)
-            while (eventAt[b].size() < sim.trace(b).size()) eventAt[b].push_back(accesses);
-        for (const auto& [at, signal] : signals)
-            if (at == accesses) std::raise(signal);
-    }
-
-    uint16_t base_;
-};
 
 // A 16-port switch with a VLAN EEPROM, bytes of its two chips set as given.
 SwitchSetup sixteenPorts(std::initializer_list<std::pair<unsigned, uint8_t>> bytes = {}) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "rig/FakePpdev.h"
@@ -55,19 +56,18 @@ TEST(PpdevPort, DeviceThatCannotBeUsedNamesItselfAndTheFix) {
     const Case cases[] = {
         {"node missing: the ppdev module", 0x379, 0, "modprobe ppdev"},
         {"not a ppdev device", 0x3BD, 1, "not a parallel port device"},
-        {"no permission: the owning group", 0x27A, 2, "group"},
+        {"no permission on a ppdev device: the group lp", 0x27A, 2, "add your user to the group lp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.device == 2 && ::geteuid() == 0) continue;  // root opens anything
         FakeHost host;
         host.port(0, "888\t1912\n");  // 0x378, no node
         host.port(1, "956\n");        // 0x3BC, a plain file
-        host.port(2, "632 1656\n");   // 0x278, a file nobody may open
+        host.port(2, "632 1656\n");   // 0x278, a ppdev device the user may not open
         host.node(1);
-        const std::string locked = host.node(2);
-        fs::permissions(locked, fs::perms::none);
-        PpdevPort port(std::nullopt, host.proc(), host.dev());
+        FakePpdev calls;
+        calls.deniedAt(host.dev() + "/parport2");
+        PpdevPort port(std::nullopt, host.proc(), host.dev(), &calls);
         const std::string device = host.dev() + "/parport" + std::to_string(c.device);
         const std::string message = errorOf(port, c.address);
         EXPECT_EQ(message.rfind(device, 0), 0u) << message;
@@ -77,6 +77,46 @@ TEST(PpdevPort, DeviceThatCannotBeUsedNamesItselfAndTheFix) {
         EXPECT_EQ(errorOf(port, c.address), message);
         EXPECT_THROW(port.write(c.address - 1, 0), PortError);
     }
+}
+
+// Only a character device of the ppdev driver (major 99) is opened: any
+// other file is refused before the open, which on a terminal, a disk or
+// another driver's device can already have effects, with the reason.
+TEST(PpdevPort, OnlyADeviceOfThePpdevDriverIsOpened) {
+    FakeHost host;
+    const std::string disk = host.dev() + "/sda", serial = host.dev() + "/ttyS0", fifo = host.dev() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string message;  // after the path
+    } cases[] = {
+        {"/dev/null", ": not a parallel port device (a character device of major 1; the ppdev driver's have major 99)"},
+        {disk, ": not a parallel port device (a block device, such as a disk)"},
+        {serial, ": not a parallel port device (a character device of major 4; the ppdev driver's have major 99)"},
+        {host.dev(), ": not a parallel port device (a directory)"},
+        {fifo, ": not a parallel port device (a FIFO)"},
+        {host.node(3), ": not a parallel port device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakePpdev calls;
+        calls.otherDeviceAt(disk, S_IFBLK, 8);
+        calls.otherDeviceAt(serial, S_IFCHR, 4);
+        PpdevPort port(c.path, host.proc(), host.dev(), &calls);
+        EXPECT_EQ(errorOf(port, 0x379), c.path + c.message);
+        EXPECT_EQ(port.device(0x378).problem, c.path + c.message);
+        EXPECT_EQ(calls.opens, 0) << "nothing was opened";
+    }
+    // A device of the ppdev driver is opened and claimed.
+    FakePpdev calls;
+    VirtualClock clock;
+    SimSwitch sim(SwitchSetup().state(), clock);
+    const std::string card = host.dev() + "/parport5";
+    calls.portAt(card, sim, 0x378);
+    PpdevPort port(card, host.proc(), host.dev(), &calls);
+    EXPECT_EQ(port.device(0x378).state, PortDevice::Usable);
+    EXPECT_EQ(calls.opens, 1);
+    EXPECT_EQ(calls.claims, 1);
 }
 
 TEST(PpdevPort, GivenDeviceServesEveryBaseAndMustOpen) {

@@ -82,6 +82,14 @@ public:
             if (x.kind == Kind::Write || x.kind == Kind::Read || x.kind == Kind::Begun) addresses.push_back(x.address);
         return addresses;
     }
+    // Where in the trace the last event of each byte write and random read
+    // stands (the STOP of a write, the byte of a read), in the order of ops().
+    std::vector<size_t> opEnds() const {
+        std::vector<size_t> ends;
+        for (const Transaction& x : transactions_)
+            if (x.kind == Kind::Write || x.kind == Kind::Read) ends.push_back(x.end);
+        return ends;
+    }
     // Where in the trace the STOP of each byte write stands.
     std::vector<size_t> writeStops() const {
         std::vector<size_t> stops;

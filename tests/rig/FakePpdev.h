@@ -13,6 +13,8 @@
 #include <linux/ppdev.h>
 #include <linux/parport.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "rig/TestDir.h"
 #include "platform/PpdevPort.h"
@@ -41,18 +43,31 @@ struct FakeHost {
 };
 
 // Device nodes answered by the test: a parallel port whose lines reach a
-// port backend of the test's own (a simulated switch), or one that another
-// driver holds, so that claiming it fails. Any other path goes to the real
-// system, so plain files stay plain files.
+// port backend of the test's own (a simulated switch), one that another
+// driver holds, so that claiming it fails, or one the user may not open;
+// and nodes of other drivers. Every node of the ppdev driver is a character
+// device of major 99. Any other path goes to the real system, so plain
+// files stay plain files.
 class FakePpdev final : public PpdevCalls {
 public:
     // `lines` answers the port's registers at `base`.
     void portAt(const std::string& path, PortIo& lines, uint16_t base) { nodes_[path] = Node{&lines, base, false}; }
     void heldAt(const std::string& path) { nodes_[path] = Node{nullptr, 0, true}; }
+    void deniedAt(const std::string& path) { nodes_[path] = Node{nullptr, 0, false, true}; }
+    // A node of another driver: S_IFCHR or S_IFBLK, and its major number.
+    void otherDeviceAt(const std::string& path, mode_t type, unsigned major) { others_[path] = {type, major}; }
 
+    int stat(const char* path, struct stat* info) override {
+        if (nodes_.count(path)) return device(info, S_IFCHR, 99);
+        if (const auto other = others_.find(path); other != others_.end())
+            return device(info, other->second.first, other->second.second);
+        return PpdevCalls::stat(path, info);
+    }
     int open(const char* path, int flags) override {
+        ++opens;
         const auto node = nodes_.find(path);
         if (node == nodes_.end()) return PpdevCalls::open(path, flags);
+        if (node->second.denied) return failWith(EACCES);
         const int fd = NextFd + static_cast<int>(opened_.size());
         opened_.push_back(&node->second);
         return fd;
@@ -89,6 +104,7 @@ public:
     }
     int close(int fd) override { return nodeOf(fd) ? 0 : PpdevCalls::close(fd); }
 
+    int opens = 0;     // open calls, on any path
     int claims = 0;    // ports claimed
     int releases = 0;  // ... and released again
 
@@ -98,7 +114,14 @@ private:
         PortIo* lines;
         uint16_t base;
         bool held;
+        bool denied = false;
     };
+    static int device(struct stat* info, mode_t type, unsigned major) {
+        *info = {};
+        info->st_mode = type | 0660;
+        info->st_rdev = makedev(major, 0);
+        return 0;
+    }
     Node* nodeOf(int fd) {
         const int i = fd - NextFd;
         return i >= 0 && i < static_cast<int>(opened_.size()) ? opened_[static_cast<size_t>(i)] : nullptr;
@@ -108,6 +131,7 @@ private:
         return -1;
     }
     std::map<std::string, Node> nodes_;
+    std::map<std::string, std::pair<mode_t, unsigned>> others_;
     std::vector<Node*> opened_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -34,7 +35,8 @@ namespace morvale::testing {
 // act after any register access.
 class WatchedPort final : public PortIo {
 public:
-    WatchedPort(SimSwitch& sim, VirtualClock& clock) : paced_(sim, clock) {}
+    WatchedPort(SimSwitch& sim, VirtualClock& clock, std::chrono::nanoseconds spacing = PpdevPort::AccessSpacing)
+        : paced_(sim, clock, spacing) {}
 
     uint8_t read(uint16_t address) override {
         const uint8_t value = paced_.read(address);
@@ -55,7 +57,9 @@ private:
 
 // A simulated switch and the port the program reaches it through.
 struct SimulatedSwitch {
-    explicit SimulatedSwitch(SimState state) : sim(std::move(state), clock), port(sim, clock) {}
+    // `spacing`: the time each register access takes on the clock.
+    explicit SimulatedSwitch(SimState state, std::chrono::nanoseconds spacing = PpdevPort::AccessSpacing)
+        : sim(std::move(state), clock), port(sim, clock, spacing) {}
 
     // The EEPROM bytes of the device on `bus` as the switch holds them now.
     Eeprom chip(int bus) const { return *sim.state().buses[bus]; }
@@ -143,10 +147,13 @@ inline void record(Screen& screen, int item, std::vector<Call>& calls) {
 // Every whole operation a test drives must keep the line timing (the switch
 // counts what breaks it).
 struct Rig : SimulatedSwitch {
-    explicit Rig(const SwitchSetup& setup = SwitchSetup()) : Rig(setup.state()) {
+    explicit Rig(const SwitchSetup& setup = SwitchSetup(),
+                 std::chrono::nanoseconds spacing = PpdevPort::AccessSpacing)
+        : Rig(setup.state(), spacing) {
         if (const auto text = setup.vlanFileText()) writeFile(VlanFileName, *text);
     }
-    explicit Rig(SimState state) : SimulatedSwitch(std::move(state)), app(port, clock, console, errors) {}
+    explicit Rig(SimState state, std::chrono::nanoseconds spacing = PpdevPort::AccessSpacing)
+        : SimulatedSwitch(std::move(state), spacing), app(port, clock, console, errors) {}
     ~Rig() { EXPECT_EQ(sim.state().protocolViolations, 0u) << "line sequences the switch could misread"; }
 
     // Runs the defaults file, the probe and the screen set-up (start-up

@@ -308,5 +308,50 @@ TEST(VlanStoreWrite, EepromWritesReportSuccess) {
     EXPECT_FALSE(std::filesystem::exists(VlanFileName));
 }
 
+// Every change of the VLAN EEPROM is read back: a byte it keeps, or a
+// switch that stops answering after the store was read (a VLAN EEPROM that
+// then passes the presence test as absent), fails the change, and the VLAN
+// file is never written in its place.
+TEST(VlanStoreWrite, AChangeThatDoesNotReadBackFails) {
+    VlanRows table{};
+    table[0][0] = table[0][1] = 1;
+    table[1][2] = table[1][3] = 1;
+    const struct {
+        const char* name;
+        std::function<bool(VlanStore&)> change;
+    } changes[] = {
+        {"rows written", [&](VlanStore& s) { return s.writeVlanStore(&table, 1); }},
+        {"list cleared", [](VlanStore& s) { return s.writeVlanStore(nullptr, -1); }},
+        {"list replaced", [&](VlanStore& s) { return s.rewriteVlanStore(table, 1); }},
+        {"list erased by the factory write-back", [](VlanStore& s) { return s.eraseVlanEeprom(); }},
+    };
+    // Byte 5 keeps 0x99: it is written by every change above.
+    const SwitchSetup kept = vlanSwitch(8).vlanEeprom(true).set(3, 5, 0x99).writeProtect({3, 0x05, 0x05});
+    uint64_t started = 0;
+    {
+        Rig r(kept);
+        ASSERT_TRUE(r.start());
+        started = r.sim.state().portReads + r.sim.state().portWrites;
+    }
+    for (const auto& c : changes) {
+        for (const char* fault : {"a byte kept", "cable pulled", "SDA held low"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + fault);
+            SwitchSetup setup = vlanSwitch(8).vlanEeprom(true);
+            if (fault[0] == 'a') setup = kept;
+            if (fault[0] == 'c') setup.cablePulledAfter(started);
+            if (fault[0] == 'S') setup.sdaLowAfter(started);
+            Rig r(setup);
+            ASSERT_TRUE(r.start());
+            ASSERT_EQ(r.app.vlanStore.place(), layout::VlanStorePlace::VlanEeprom);
+            EXPECT_FALSE(c.change(r.app.vlanStore));
+            EXPECT_FALSE(std::filesystem::exists(VlanFileName));
+        }
+        SCOPED_TRACE(std::string(c.name) + ", healthy");
+        Rig healthy(vlanSwitch(8).vlanEeprom(true));
+        ASSERT_TRUE(healthy.start());
+        EXPECT_TRUE(c.change(healthy.app.vlanStore));
+    }
+}
+
 }  // namespace
 }  // namespace morvale::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "rig/Rig.h"
+#include "rig/WatchedRig.h"
 
 namespace morvale::testing {
 namespace {
@@ -389,6 +390,60 @@ TEST(TrunkStaticMac, RepointingPassOverEveryChip) {
         for (size_t i = 0; i < c.chip0Destinations.size(); ++i) {
             EXPECT_EQ(r.chip(0)[0x61 + 8 * i], c.chip0Destinations[i]) << i;
             EXPECT_EQ(r.chip(1)[0x61 + 8 * i], c.chip1Destinations[i]) << i;
+        }
+    }
+}
+
+// The VLAN EEPROM stops answering before the APPLY has emptied it: in the
+// load before the question, or in the clear and its read-back. The trunks
+// would go with VLANs still stored: nothing goes to the chips, the APPLY
+// failed, and no VLAN file takes the store's place.
+TEST(TrunkApply, AVlanEepromThatStopsAnsweringFailsBeforeTheChips) {
+    const SwitchSetup setup = SwitchSetup(16).storedVlans({portSet({1, 2})});
+    const auto apply = [](Rig& r) {
+        Screen& screen = r.screens().trunkPorts;
+        r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\t\r\x1b");  // trunk 1, APPLY, Yes
+    };
+    WatchedRig clean(setup);
+    clean.sim.setTracing(true);
+    ASSERT_TRUE(clean.start());
+    const uint64_t from = clean.accesses;
+    apply(clean);
+    ASSERT_EQ(clean.console.statusMessages(), okApply());
+    std::vector<WatchedRig::TimedOp> bus3;
+    for (const WatchedRig::TimedOp& t : clean.timedOps(chipmap::VlanBus))
+        if (t.at > from) bus3.push_back(t);
+    const auto nth = [&](bool write, uint8_t address, int n) -> uint64_t {
+        for (const WatchedRig::TimedOp& t : bus3)
+            if (t.op.write == write && t.op.address == address && n-- == 0) return t.at;
+        ADD_FAILURE() << "no such operation";
+        return 0;
+    };
+    // Bus 3 from the screen's start: its load, the APPLY's load, the clear.
+    const struct {
+        const char* name;
+        uint64_t strikeAfter;
+    } points[] = {
+        {"before the APPLY's load", nth(false, 0xAA, 2) - 40},
+        {"in the clear", nth(true, 0x10, 0)},
+        {"in the clear's read-back", nth(false, 0x20, 0)},
+    };
+    for (bool cablePulled : {true, false}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled " : "SDA held low ") + p.name);
+            SwitchSetup struck = setup;
+            if (cablePulled)
+                struck.cablePulledAfter(p.strikeAfter);
+            else
+                struck.sdaLowAfter(p.strikeAfter);
+            TrunkRig r(struck);
+            ASSERT_TRUE(r.start());
+            const Eeproms before = r.sim.state().buses;
+            apply(r);
+            EXPECT_EQ(r.console.statusMessages(), std::vector<std::string>{"Apply data fail !"});
+            const Eeproms after = r.sim.state().buses;
+            for (int chip = 0; chip < 2; ++chip) EXPECT_EQ(*after[chip], *before[chip]) << "chip " << chip;
+            EXPECT_FALSE(std::filesystem::exists(VlanFileName)) << "no VLAN file instead";
         }
     }
 }

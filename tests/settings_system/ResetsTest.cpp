@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "rig/Rig.h"
+#include "rig/WatchedRig.h"
 #include "platform/Termination.h"
 
 namespace morvale::testing {
@@ -138,6 +139,59 @@ TEST(FactoryReset, ClearsTheVlanStore) {
         r.run(r.screens().vlanMapping);
         EXPECT_EQ(r.screens().vlanMapping.items[1].value.text, "<   >");
         EXPECT_EQ(r.app.vlanStore.lastVlan, 0);
+    }
+}
+
+// The VLAN EEPROM stops answering once every chip has read back its
+// defaults: before or in the write-back's clear of the VLAN list, or in
+// the store's clear after it. Its VLANs may still be there, which the
+// default masks do not implement: the reset failed, and no VLAN file takes
+// the store's place.
+TEST(FactoryReset, AVlanEepromThatStopsAnsweringFailsTheReset) {
+    const SwitchSetup setup = SwitchSetup(16).storedVlans({portSet({1, 2}), portSet({3, 4, 5})});
+    WatchedRig clean(setup);
+    clean.sim.setTracing(true);
+    ASSERT_TRUE(clean.start());
+    const uint64_t resetFrom = clean.accesses;
+    clean.run(clean.screens().factoryReset, "\t\r");
+    ASSERT_EQ(clean.console.statusMessages(), (std::vector<std::string>{"Factory reset ......", "OK !"}));
+    // Bus 3 during the reset: the screen's load, then the write-back's
+    // presence test and clear, then the store's presence test, clear and
+    // read-back, then the refresh.
+    std::vector<WatchedRig::TimedOp> bus3;
+    for (const WatchedRig::TimedOp& t : clean.timedOps(chipmap::VlanBus))
+        if (t.at > resetFrom) bus3.push_back(t);
+    const auto nth = [&](bool write, uint8_t address, int n) -> uint64_t {
+        for (const WatchedRig::TimedOp& t : bus3)
+            if (t.op.write == write && t.op.address == address && n-- == 0) return t.at;
+        ADD_FAILURE() << "no such operation";
+        return 0;
+    };
+    const struct {
+        const char* name;
+        uint64_t strikeAfter;
+    } points[] = {
+        {"before the write-back's presence test", nth(false, 0xAA, 1) - 40},
+        {"in the write-back's clear", nth(true, 0x08, 0)},
+        {"before the store's presence test", nth(false, 0xAA, 3) - 40},
+        {"in the store's clear", nth(true, 0x30, 1)},
+        {"in the store's read-back", nth(false, 0x3F, 1)},
+    };
+    for (bool cablePulled : {true, false}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled " : "SDA held low ") + p.name);
+            SwitchSetup struck = setup;
+            if (cablePulled)
+                struck.cablePulledAfter(p.strikeAfter);
+            else
+                struck.sdaLowAfter(p.strikeAfter);
+            ResetRig r(struck);
+            ASSERT_TRUE(r.start());
+            r.factoryReset();
+            EXPECT_EQ(r.console.statusMessages(),
+                      (std::vector<std::string>{"Factory reset ......", "Factory reset fail !"}));
+            EXPECT_FALSE(std::filesystem::exists(VlanFileName)) << "no VLAN file instead";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "rig/VlanScreen.h"
+#include "rig/WatchedRig.h"
 
 namespace morvale::testing {
 namespace {
@@ -419,7 +420,61 @@ TEST(VlanApply, RowsBeyondTheOfferedVlansAreNotApplied) {
     EXPECT_EQ(fileContents(VlanFileName), vlanFileLines(pairs));
 }
 
-TEST(VlanApply, AStoreThatCannotBeWrittenIsReportedAfterOk) {
+// The VLAN EEPROM stops answering once the masks have read back: before the
+// store's presence test, in its clear, in the rows' write, or in their
+// read-back. The list is not stored, so the apply failed: never "OK !", and
+// never a VLAN file instead.
+TEST(VlanApply, AVlanEepromThatStopsAnsweringFailsTheApply) {
+    const SwitchSetup setup = vlanSwitch(16).vlanEeprom(true);
+    const std::string keys = applyKeys(16, {{1, 2}});
+    WatchedRig clean(setup);
+    clean.sim.setTracing(true);
+    ASSERT_TRUE(clean.start());
+    const uint64_t applyFrom = clean.accesses;
+    clean.run(clean.screens().vlanMapping, keys);
+    ASSERT_EQ(clean.console.statusMessages(), Ok);
+    // The store's part of the apply on bus 3: after the screen's load, its
+    // first presence test, the clear, the second test, the row, the read-back.
+    std::vector<WatchedRig::TimedOp> store;
+    for (const WatchedRig::TimedOp& t : clean.timedOps(chipmap::VlanBus))
+        if (t.at > applyFrom) store.push_back(t);
+    const auto nth = [&](bool write, uint8_t address, int n) -> uint64_t {
+        for (const WatchedRig::TimedOp& t : store)
+            if (t.op.write == write && t.op.address == address && n-- == 0) return t.at;
+        ADD_FAILURE() << "no such operation";
+        return 0;
+    };
+    // The screen's load reads entry 0 (4 bytes) after its presence test.
+    const struct {
+        const char* name;
+        uint64_t strikeAfter;
+    } points[] = {
+        {"before the store's presence test", nth(false, 0xAA, 2) - 40},
+        {"in the clear", nth(true, 0x20, 0)},
+        {"in the rows' write", nth(true, 0x00, 1) - 20},
+        {"in the read-back", nth(false, 0x10, 0)},
+    };
+    for (bool cablePulled : {true, false}) {
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(cablePulled ? "cable pulled " : "SDA held low ") + p.name);
+            SwitchSetup struck = setup;
+            if (cablePulled)
+                struck.cablePulledAfter(p.strikeAfter);
+            else
+                struck.sdaLowAfter(p.strikeAfter);
+            VlanScreenRig r(struck);
+            ASSERT_TRUE(r.start());
+            r.run(keys);
+            EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
+            EXPECT_FALSE(std::filesystem::exists(VlanFileName)) << "no VLAN file instead";
+            EXPECT_EQ(r.maskOf(1), portSet({2})) << "the masks were written";
+        }
+    }
+}
+
+// The switch has the new masks but the VLAN file the old list: the apply
+// failed, and the screen says why.
+TEST(VlanApply, AStoreThatCannotBeWrittenFailsTheApply) {
     const std::string old = vlanFileLines({portSet({5, 6})});
     const struct {
         const char* name;
@@ -448,7 +503,7 @@ TEST(VlanApply, AStoreThatCannotBeWrittenIsReportedAfterOk) {
             r.run(applyKeys(8, {c.toggles}));
         }
         EXPECT_EQ(r.console.statusMessages(),
-                  (std::vector<std::string>{"Applying.......", "OK !", "VLAN file write fail !"}));
+                  (std::vector<std::string>{"Applying.......", "Apply data fail !", "VLAN file write fail !"}));
         EXPECT_EQ(r.console.textAt(25, 1, 74), std::string(74, ' '));
         EXPECT_GE(r.clock.nowMs() - start, 2000u);  // two waits of two seconds each
         // The switch has the new masks.

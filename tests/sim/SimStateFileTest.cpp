@@ -43,6 +43,45 @@ TEST(SimStateFile, AMissingFileIsCreatedAtOnceAndASecondProgramIsLockedOut) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"s.sim"});
 }
 
+// A save killed between its temporary file and the rename leaves the
+// temporary file beside the state file: the next program to hold the lock
+// removes it, and nothing else: another switch's, other names, a folder of
+// that name, or a linked state file's own folder's. A program locked out
+// removes nothing (the holder may be writing one).
+TEST(SimStateFile, TemporaryFilesOfAKilledSaveGoWithTheNextStart) {
+    TempDir dir;
+    std::string error;
+    fs::create_directory("store");
+    ASSERT_TRUE(saveStateFile("store/s.sim", factoryFreshSwitch(8), error)) << error;
+    fs::create_symlink("store/s.sim", "s.sim");
+    const std::vector<std::string> stale = {"store/s.sim.tmp-0123abcd", "store/s.sim.tmp-ffffffff"};
+    const std::vector<std::string> kept = {"store/other.sim.tmp-0123abcd", "store/s.sim.tmp-0123abc",
+                                           "store/s.sim.tmp-0123abcde", "store/s.sim.tmp-0123ABCD",
+                                           "store/s.sim.tmp-", "s.sim.tmp-0123abcd"};
+    for (const std::string& name : stale) writeFile(name, "half a state file");
+    for (const std::string& name : kept) writeFile(name, "not ours");
+    fs::create_directory("store/s.sim.tmp-aaaaaaaa");
+
+    {
+        SimStateFile holder;
+        ASSERT_TRUE(holder.open("store/s.sim", error)) << error;
+        for (const std::string& name : stale) EXPECT_FALSE(fs::exists(name)) << name;
+        for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+        EXPECT_TRUE(fs::is_directory("store/s.sim.tmp-aaaaaaaa"));
+        // Locked out: the file is left to its holder.
+        writeFile("store/s.sim.tmp-12345678", "being written by the holder");
+        SimStateFile second;
+        EXPECT_FALSE(second.open("s.sim", error));
+        EXPECT_TRUE(fs::exists("store/s.sim.tmp-12345678"));
+    }
+    // Through the link, the target's folder is the one cleaned.
+    SimStateFile next;
+    ASSERT_TRUE(next.open("s.sim", error)) << error;
+    EXPECT_FALSE(fs::exists("store/s.sim.tmp-12345678"));
+    EXPECT_TRUE(fs::exists("s.sim.tmp-0123abcd"));
+    EXPECT_TRUE(fs::is_symlink("s.sim"));
+}
+
 TEST(SimStateFile, TheLockGoesWithTheProgram) {
     TempDir dir;
     std::string error;

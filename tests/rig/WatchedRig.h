@@ -1,0 +1,60 @@
+#pragma once
+// The whole utility on a switch that notes, for every bus event it decodes,
+// the register access that completed it, and raises signals at chosen
+// accesses: where a line fault or a signal is to strike an operation.
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "rig/Rig.h"
+
+namespace morvale::testing {
+
+using Eeproms = std::array<std::optional<Eeprom>, 4>;
+
+// Struck or not, the operations keep the line timing.
+struct WatchedRig : Rig {
+    explicit WatchedRig(const SwitchSetup& setup, std::chrono::nanoseconds spacing = PpdevPort::AccessSpacing)
+        : Rig(setup, spacing), base_(sim.state().portBase) {
+        port.afterAccess = [this](uint16_t address) { after(address); };
+    }
+    Eeproms eeproms() const { return sim.state().buses; }
+
+    // A byte operation on a bus and the access that completed it.
+    struct TimedOp {
+        BusOp op;
+        uint64_t at;
+    };
+    // The byte writes and random reads on `bus` since tracing began (it must
+    // have been on since the rig was built).
+    std::vector<TimedOp> timedOps(int bus) const {
+        const BusTrace t = trace(bus);
+        const std::vector<BusOp> ops = t.ops();
+        const std::vector<size_t> ends = t.opEnds();
+        std::vector<TimedOp> timed;
+        for (size_t i = 0; i < ops.size(); ++i) timed.push_back({ops[i], eventAt[bus][ends[i]]});
+        return timed;
+    }
+
+    uint64_t accesses = 0;  // accesses to the switch's registers, counted as its counters count them
+    std::array<std::vector<uint64_t>, 4> eventAt;  // per bus: the access that completed each traced event
+    std::vector<std::pair<uint64_t, int>> signals;  // (access, signal) to raise
+
+private:
+    void after(uint16_t address) {
+        if (address < base_ || address > base_ + 2) return;
+        ++accesses;
+        for (int b = 0; b < 4; ++b)
+            while (eventAt[b].size() < sim.trace(b).size()) eventAt[b].push_back(accesses);
+        for (const auto& [at, signal] : signals)
+            if (at == accesses) std::raise(signal);
+    }
+
+    uint16_t base_;
+};
+
+}  // namespace morvale::testing
