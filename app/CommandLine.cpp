@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/NumberText.h"
+#include "platform/Printable.h"
 
 namespace morvale {
 
@@ -11,8 +12,13 @@ namespace {
 
 bool isBase(long value) { return value == 0x278 || value == 0x2BC || value == 0x378 || value == 0x3BC; }
 
-// An argument as a reason names it; every argument a reason quotes passes here.
-std::string quoted(std::string_view arg) { return "'" + std::string(arg) + "'"; }
+// An argument as a reason names it, control bytes escaped; every argument a
+// reason quotes passes here.
+std::string quoted(std::string_view arg) {
+    std::string text = "'";
+    text.append(printable(arg)).append("'");
+    return text;
+}
 
 // "--name=VALUE" with a non-empty VALUE: the value, else nullopt.
 std::optional<std::string> optionValue(std::string_view arg, std::string_view name) {

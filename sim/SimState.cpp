@@ -24,7 +24,9 @@ constexpr std::string_view Whitespace = " \t\r\v\f";
 // A token quoted for an error message: printable, one line, bounded.
 std::string shownToken(std::string_view token) {
     constexpr size_t MaxShown = 40;
-    return "'" + printable(token.substr(0, MaxShown)) + (token.size() > MaxShown ? "...'" : "'");
+    std::string shown = "'";
+    shown.append(printable(token.substr(0, MaxShown))).append(token.size() > MaxShown ? "...'" : "'");
+    return shown;
 }
 
 std::vector<std::string_view> tokens(std::string_view line) {

@@ -200,6 +200,7 @@ TEST(CommandLine, ARefusalSaysWhy) {
     };
     const Case cases[] = {
         {{"zz"}, "base 'zz' is not 278, 2BC, 378 or 3BC"},
+        {{"3\x1b]0;x\x07"}, "base '3\\x1b]0;x\\x07' is not 278, 2BC, 378 or 3BC"},
         {{"--simulate=s.sim", "379"}, "base '379' is not 278, 2BC, 378 or 3BC"},
         {{"--json"}, "--json needs --show"},
         {{"--detect", "--json"}, "--json needs --show"},
