@@ -56,7 +56,7 @@ private:
     Image& image_;
     uint64_t counter_ = 1;  // odd counts are high nibbles
     uint8_t high_ = 0;
-    uint64_t bytes_ = 0;    // complete pairs, those past the image included
+    uint64_t bytes_ = 0;  // complete pairs, those past the image included
 };
 
 void processLine(std::string_view line, NibbleSink& sink) {

@@ -11,11 +11,11 @@ constexpr uint8_t BusBits = 0x03;
 
 uint8_t ParallelPort::setPortBase(uint16_t base) {
     switch (base) {
-        case 0x278: case 0x2BC: case 0x378: case 0x3BC:
-            portBase_ = base;
-            return 1;
-        default:
-            return 0;
+        case 0x278:
+        case 0x2BC:
+        case 0x378:
+        case 0x3BC: portBase_ = base; return 1;
+        default: return 0;
     }
 }
 

@@ -282,7 +282,8 @@ std::string configurationText(const SwitchConfiguration& config) {
     }
     out << "vlan-store: " << vlanStoreName(config.vlanStore) << "\n";
     out << "vlans: " << config.vlans.size() << "\n";
-    for (size_t v = 0; v < config.vlans.size(); ++v) out << "vlan " << v + 1 << ": " << portList(config.vlans[v]) << "\n";
+    for (size_t v = 0; v < config.vlans.size(); ++v)
+        out << "vlan " << v + 1 << ": " << portList(config.vlans[v]) << "\n";
     return out.str();
 }
 
@@ -367,7 +368,8 @@ std::string configurationJson(const SwitchConfiguration& config) {
         j.null();
     }
 
-    j.key("vlan_store").value(std::string(config.vlanStore == layout::VlanStorePlace::VlanEeprom ? "vlan-eeprom" : VlanFileName));
+    j.key("vlan_store")
+        .value(std::string(config.vlanStore == layout::VlanStorePlace::VlanEeprom ? "vlan-eeprom" : VlanFileName));
     j.key("vlans").open('[');
     for (PortMask vlan : config.vlans) j.ports(vlan);
     j.close(']');

@@ -51,7 +51,7 @@ Image builtInDefaults();
 
 // The program's copies of the switch chips' EEPROMs.
 struct SwitchImages {
-    Image ConfigImage{};                    // what the switch holds, kept in step by every APPLY
+    Image ConfigImage{};                     // what the switch holds, kept in step by every APPLY
     Image DefaultImage = builtInDefaults();  // what Factory Reset writes
     uint8_t lastChip = 0;                    // index of the last chip present
 

@@ -44,7 +44,7 @@ inline constexpr EepromAddress AgingControl{0x00};
 inline constexpr uint8_t AgingEnabledBit = 0x10;
 inline constexpr EepromAddress LoadBalancing{0x01};
 inline constexpr uint8_t BalanceByMacBit = 0x08;  // set: by MAC address; clear: by port
-inline constexpr EepromAddress AgingTime{0x02};    // minutes x AgingCodePerMinute
+inline constexpr EepromAddress AgingTime{0x02};   // minutes x AgingCodePerMinute
 inline constexpr uint8_t AgingCodePerMinute = 51;
 inline constexpr uint8_t LongestAgingTime = 0xFF;  // five minutes
 

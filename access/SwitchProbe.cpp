@@ -20,8 +20,8 @@ bool SwitchProbe::cableTest(uint8_t* readBack) {
     // Remember the reset line as it was before this program first lowered it,
     // so a failed probe can give the port back unchanged.
     const uint8_t control = port.readControl();
-    const bool seen = std::any_of(touched_.begin(), touched_.end(),
-                                  [base](const TouchedPort& p) { return p.base == base; });
+    const bool seen =
+        std::any_of(touched_.begin(), touched_.end(), [base](const TouchedPort& p) { return p.base == base; });
     port.writeControl(static_cast<uint8_t>(control & ~ResetBit));  // the switch is now held in reset
     if (!seen) touched_.push_back(TouchedPort{base, static_cast<uint8_t>(control & ResetBit), port.secondsOfDay()});
     port.waitSeconds(1);

@@ -6,7 +6,7 @@ namespace morvale {
 
 namespace {
 
-constexpr int PieceLength = 255;  // characters of a line taken at a time
+constexpr int PieceLength = 255;                     // characters of a line taken at a time
 constexpr int LongestLine = VlanFileLineDigits + 1;  // the digits and the line end
 
 // Splits VLAN file text into lines and turns the lines into entries, fed a

@@ -41,10 +41,12 @@ long parseHexArgument(const std::string& text) {
     const auto [digits, negative] = numberStart(text);
     size_t i = digits;
     // "0x" counts as a prefix only when a digit follows; otherwise the 0 is the number.
-    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hexDigit(text[i + 2]) >= 0)
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        hexDigit(text[i + 2]) >= 0)
         i += 2;
     // Accumulate as a magnitude that saturates, so long digit strings stay defined.
-    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    const unsigned long limit =
+        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
     unsigned long magnitude = 0;
     for (int digit; i < text.size() && (digit = hexDigit(text[i])) >= 0; ++i) {
         if (magnitude > (limit - static_cast<unsigned long>(digit)) / 16)

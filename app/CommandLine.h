@@ -30,8 +30,7 @@ struct CommandLine {
 };
 
 constexpr const char* ArgumentError = "Argument Error !!";
-constexpr const char* UsageLine =
-    "usage: morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]";
+constexpr const char* UsageLine = "usage: morvale [--simulate=FILE | --device=PATH] [BASE [DEFAULTS-FILE]]";
 
 // The first argument read as a signed hexadecimal number: blanks and tabs
 // skipped, optional sign and 0x, stopping at the first non-digit.

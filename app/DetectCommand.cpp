@@ -48,7 +48,7 @@ int detectPorts(Morvale& app, uint16_t requestedBase, std::ostream& out, std::os
     // Start-up works on the first base whose cable test passes, in this
     // order, and then needs a version it knows on chip 0.
     std::optional<uint16_t> startUpBase;
-    std::string refusal;  // why start-up would stop on that base
+    std::string refusal;                                   // why start-up would stop on that base
     std::vector<std::pair<std::string, uint16_t>> tested;  // device names, each with the first base it serves
     for (uint16_t base : bases) {
         std::string line = "base " + hex(base, "%X") + ": ";

@@ -12,7 +12,6 @@ enum class ShowFormat { Text, Json };
 // sense and the VLAN store, releases the switch with the one-second reset
 // pulse and prints its configuration to `out`. A failure is told on `errors`
 // (the probe's own messages, or one line). Returns the exit status.
-int showConfiguration(Morvale& app, uint16_t requestedBase, ShowFormat format, std::ostream& out,
-                      std::ostream& errors);
+int showConfiguration(Morvale& app, uint16_t requestedBase, ShowFormat format, std::ostream& out, std::ostream& errors);
 
 }  // namespace morvale

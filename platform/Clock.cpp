@@ -34,8 +34,6 @@ void SystemClock::pause() {
     clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr);
 }
 
-std::chrono::nanoseconds SystemClock::monotonic() {
-    return std::chrono::steady_clock::now().time_since_epoch();
-}
+std::chrono::nanoseconds SystemClock::monotonic() { return std::chrono::steady_clock::now().time_since_epoch(); }
 
 }  // namespace morvale

@@ -36,11 +36,16 @@ public:
     uint32_t secondsOfDay() override {
         return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now_).count());
     }
-    void pause() override { now_ += PauseStep; ++pauses_; }
+    void pause() override {
+        now_ += PauseStep;
+        ++pauses_;
+    }
     std::chrono::nanoseconds monotonic() override { return now_; }
     void advance(uint64_t ms) { now_ += std::chrono::milliseconds(ms); }
     void advance(std::chrono::nanoseconds step) { now_ += step; }
-    uint64_t nowMs() const { return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now_).count()); }
+    uint64_t nowMs() const {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now_).count());
+    }
     uint64_t pauses() const { return pauses_; }
 
 private:

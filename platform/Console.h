@@ -18,7 +18,10 @@ class Console {
 public:
     virtual ~Console() = default;
     // Prepares the device; false with a one-line reason when it cannot be used.
-    virtual bool begin(std::string& error) { (void)error; return true; }
+    virtual bool begin(std::string& error) {
+        (void)error;
+        return true;
+    }
     // Gives the device back as it was found (terminal modes, cursor style).
     virtual void end() {}
 
@@ -70,7 +73,10 @@ public:
 
 protected:
     // Called for every cell that changes, so an output can track damage.
-    virtual void cellChanged(int row, int col) { (void)row; (void)col; }
+    virtual void cellChanged(int row, int col) {
+        (void)row;
+        (void)col;
+    }
     virtual void screenCleared() {}
 
 private:

@@ -46,6 +46,8 @@ char32_t cp437ToUnicode(uint8_t byte) {
 char cp437AsciiForm(uint8_t byte) {
     if (byte == 0x00 || byte == 0xFF) return ' ';
     if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+    // A table: the case labels stay in rows of eight.
+    // clang-format off
     switch (byte) {
         // The frames of boxes: lines and their joints.
         case 0xB3: case 0xBA: return '|';
@@ -67,6 +69,7 @@ char cp437AsciiForm(uint8_t byte) {
         case 0x1B: return '<';
         default: return '?';
     }
+    // clang-format on
 }
 
 }  // namespace morvale

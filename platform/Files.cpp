@@ -206,8 +206,8 @@ int replaceFile(const std::string& path, std::string_view text, std::string& pro
     if (!error && ::fsync(fd) != 0) error = errno;
     if (!error && beforePublish && !beforePublish(fd)) error = ECANCELED;
     if (!error) {
-        const int published =
-            mode == ReplaceMode::CreateOnly ? ::link(temporary.c_str(), target->c_str()) : ::rename(temporary.c_str(), target->c_str());
+        const int published = mode == ReplaceMode::CreateOnly ? ::link(temporary.c_str(), target->c_str())
+                                                              : ::rename(temporary.c_str(), target->c_str());
         if (published != 0) error = errno;
     }
     // After a rename the name is gone already; after a link (or a failure) it goes now.

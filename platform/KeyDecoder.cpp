@@ -33,10 +33,12 @@ PcKey cursorKey(uint8_t final) {
 // bytes "A" to "D" and type letters into a field.
 PcKey tildeKey(int n) {
     switch (n) {
-        case 1: case 7: return extended(Scan::Home);
+        case 1:
+        case 7: return extended(Scan::Home);
         case 2: return extended(Scan::Insert);
         case 3: return extended(Scan::Delete);
-        case 4: case 8: return extended(Scan::End);
+        case 4:
+        case 8: return extended(Scan::End);
         case 5: return extended(Scan::PageUp);
         case 6: return extended(Scan::PageDown);
         default: break;
@@ -49,10 +51,12 @@ PcKey tildeKey(int n) {
 PcKey KeyDecoder::ground(uint8_t byte) {
     switch (byte) {
         case Key::Esc: begin(State::Escape, false); return {};
-        case '\r': case '\n': return plain(Key::Enter);
+        case '\r':
+        case '\n': return plain(Key::Enter);
         case '\t': return plain(Key::Tab);
-        case Key::Backspace: case 127: return plain(Key::Backspace);  // Backspace, as either byte
-        case Key::Redraw: return plain(Key::Redraw);                   // Ctrl-L
+        case Key::Backspace:
+        case 127: return plain(Key::Backspace);       // Backspace, as either byte
+        case Key::Redraw: return plain(Key::Redraw);  // Ctrl-L
         default: break;
     }
     if (byte >= 0x20 && byte <= 0x7E) return plain(byte);
@@ -77,8 +81,7 @@ void KeyDecoder::keep(uint8_t byte) {
 
 PcKey KeyDecoder::feed(uint8_t byte) {
     switch (state_) {
-        case State::Ground:
-            return ground(byte);
+        case State::Ground: return ground(byte);
 
         case State::Escape:
         case State::AltEscape:
@@ -153,7 +156,7 @@ PcKey KeyDecoder::finishCsi(uint8_t final) {
 PcKey KeyDecoder::finishSs3(uint8_t final) {
     if (alt_ || overflow_ || length_ != 0) return {};
     if (final >= 'P' && final <= 'S') return {};  // F1 to F4 (xterm, vt100): no key
-    if (final == 'M') return plain(Key::Enter);  // keypad Enter
+    if (final == 'M') return plain(Key::Enter);   // keypad Enter
     // The application keypad: ESC O j to ESC O y are "*+,-./" and the
     // digits, each the key's own character plus 0x40.
     if (final >= 'j' && final <= 'y') return plain(static_cast<uint8_t>(final - 0x40));

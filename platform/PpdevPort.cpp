@@ -74,10 +74,8 @@ std::string openFailure(const std::string& path, int error) {
                    ": permission denied; add your user to the group lp (sudo usermod -aG lp $USER) and log in again";
         case ENOENT:
         case ENXIO:
-        case ENODEV:
-            return printable(path) + ": no such device; load the ppdev module (sudo modprobe ppdev)";
-        default:
-            return printable(path) + ": " + std::strerror(error);
+        case ENODEV: return printable(path) + ": no such device; load the ppdev module (sudo modprobe ppdev)";
+        default: return printable(path) + ": " + std::strerror(error);
     }
 }
 
@@ -89,10 +87,8 @@ std::string claimFailure(const std::string& path, int error) {
                    ": held by another driver (exclusive access refused); unload the printer driver"
                    " (sudo modprobe -r lp), whose reset pulse would also reset the switch";
         case ENOTTY:
-        case EINVAL:
-            return printable(path) + ": not a parallel port device";
-        default:
-            return printable(path) + ": cannot claim the port: " + std::strerror(error);
+        case EINVAL: return printable(path) + ": not a parallel port device";
+        default: return printable(path) + ": cannot claim the port: " + std::strerror(error);
     }
 }
 
@@ -184,8 +180,7 @@ PpdevPort::Device* PpdevPort::openDevice(const std::string& path) {
 
 const std::optional<std::string>& PpdevPort::pathFor(uint16_t base) {
     auto known = paths_.find(base);
-    if (known == paths_.end())
-        known = paths_.emplace(base, devicePath_ ? devicePath_ : deviceNameForBase(base)).first;
+    if (known == paths_.end()) known = paths_.emplace(base, devicePath_ ? devicePath_ : deviceNameForBase(base)).first;
     return known->second;
 }
 

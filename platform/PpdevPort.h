@@ -42,7 +42,7 @@ public:
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
 
-    uint8_t read(uint16_t address) override;   // throws PortError
+    uint8_t read(uint16_t address) override;  // throws PortError
     void write(uint16_t address, uint8_t value) override;
     // No device named and no parportN in the port table.
     bool hostHasNoPort() const override;
@@ -72,8 +72,8 @@ private:
     PpdevCalls& calls_;
     std::string procRoot_;
     std::string devRoot_;
-    std::map<std::string, Device> devices_;           // by path, each opened once
-    std::map<std::string, std::string> failures_;     // path -> message of its PortError
+    std::map<std::string, Device> devices_;                 // by path, each opened once
+    std::map<std::string, std::string> failures_;           // path -> message of its PortError
     std::map<uint16_t, std::optional<std::string>> paths_;  // base -> device path, or none
     std::chrono::steady_clock::time_point lastAccess_{};
 };

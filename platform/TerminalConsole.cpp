@@ -90,7 +90,7 @@ struct TerminalConsole::Impl {
     bool active = false;
     bool utf8 = true;
     bool tooSmall = false;
-    bool shortView = false;      // the terminal has 24 rows
+    bool shortView = false;        // the terminal has 24 rows
     bool statusOverRow24 = false;  // in the short view, row 25 is the one shown last
     Palette palette = Palette::None;
     std::array<short, 16 * 8> pairs{};  // (bg, fg) -> colour pair, 0 until first use
@@ -106,7 +106,8 @@ struct TerminalConsole::Impl {
 
     KeyDecoder decoder;
     std::chrono::steady_clock::time_point escapeDeadline{};
-    struct sigaction previousResize {}, previousSuspend {};
+    struct sigaction previousResize {
+    }, previousSuspend{};
     bool suspendHandled = false;  // Ctrl-Z was not ignored when the program started
 
     void markAll() {
@@ -554,8 +555,7 @@ bool TerminalConsole::keyAvailable() {
         if (n == 0 || (n < 0 && errno == EIO)) throw ProgramExit{128 + SIGHUP, false};
         for (ssize_t i = 0; i < n; ++i) take(t.decoder.feed(bytes[i]));
         // The Esc delay counts from the last byte that came.
-        if (n > 0 && t.decoder.pending())
-            t.escapeDeadline = Clock::now() + std::chrono::milliseconds(EscapeDelayMs);
+        if (n > 0 && t.decoder.pending()) t.escapeDeadline = Clock::now() + std::chrono::milliseconds(EscapeDelayMs);
     } else if (t.decoder.pending() && Clock::now() >= t.escapeDeadline) {
         take(t.decoder.expire());
     }

@@ -37,7 +37,7 @@ struct RescueState {
     ByteString reset;
     termios modes{};
     int fd = -1;
-    struct sigaction previousCrash[CrashSignalCount]{};
+    struct sigaction previousCrash[CrashSignalCount] {};
     volatile std::sig_atomic_t armed = 0;
     volatile std::sig_atomic_t crashing = 0;
 };

@@ -28,7 +28,7 @@ public:
 
     VlanRows VlanTable{};
     uint8_t currentVlan = 0;
-    uint8_t lastVlan = 0;   // number of VLANs minus one; 0 for none or one
+    uint8_t lastVlan = 0;  // number of VLANs minus one; 0 for none or one
     uint8_t maxVlans = 8;
 
     uint8_t probeVlanEeprom();

@@ -18,7 +18,9 @@ constexpr Run FactoryRuns[] = {
     {layout::HeadRegisters, 32, {0x18, 0x08, 0xFF, 0x30}},  // zeros after the fourth
     {layout::PortRegisters, 2, {0x00, 0x0F}},
     {layout::ForwardingMasks, 1, {0xFF}},
-    {layout::TailRegisters, 16, {0x00, 0x00, 0x01, 0x14, 0x00, 0xFF, 0x58, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA1, 0x00, 0x5F}},
+    {layout::TailRegisters,
+     16,
+     {0x00, 0x00, 0x01, 0x14, 0x00, 0xFF, 0x58, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA1, 0x00, 0x5F}},
     {layout::StaticMacTable, 1, {0x00}},
 };
 
@@ -27,7 +29,8 @@ constexpr Run FactoryRuns[] = {
 std::array<uint8_t, 256> factoryDefaults() {
     std::array<uint8_t, 256> bank{};
     for (const Run& run : FactoryRuns)
-        for (EepromAddress a : run.range) bank[a.offset] = run.pattern[(a.offset - run.range.first.offset) % run.length];
+        for (EepromAddress a : run.range)
+            bank[a.offset] = run.pattern[(a.offset - run.range.first.offset) % run.length];
     return bank;
 }
 

@@ -100,8 +100,8 @@ public:
             }
         }
         if (rowsLeft_ > 0) {
-            error = {lineNo + 1, "missing row " + rowLabel(16 - rowsLeft_) + " of bus " + std::to_string(bus_) +
-                                     " (end of file)"};
+            error = {lineNo + 1,
+                     "missing row " + rowLabel(16 - rowsLeft_) + " of bus " + std::to_string(bus_) + " (end of file)"};
             return std::nullopt;
         }
         return state;
@@ -325,8 +325,7 @@ std::string formatStateFile(const SimState& state) {
     if (state.cablePulledAfter) out += "cable-pulled-after " + std::to_string(*state.cablePulledAfter) + "\n";
     if (state.sdaLowAfter) out += "sda-low-after " + std::to_string(*state.sdaLowAfter) + "\n";
     for (uint8_t bus : state.stuckBusy) out += "stuck-busy " + std::to_string(bus) + "\n";
-    if (state.abortedTransactions)
-        out += "aborted-transactions " + std::to_string(state.abortedTransactions) + "\n";
+    if (state.abortedTransactions) out += "aborted-transactions " + std::to_string(state.abortedTransactions) + "\n";
     for (unsigned b = 0; b < 4; ++b) {
         if (!state.buses[b]) continue;
         out += "bus " + std::to_string(b) + "\n";

@@ -22,14 +22,14 @@ struct WriteProtect {
 
 // The whole state of a simulated switch, as its state file holds it.
 struct SimState {
-    uint8_t modelCode = 3;          // status bits 4..3
-    uint8_t fullDuplexSense = 0;    // status bit 6
-    uint16_t portBase = 0x378;      // the base the cable is plugged into
-    uint32_t writeBusyPolls = 1;    // address polls NACKed after each completed write
-    uint32_t writeCycleUs = 0;      // ... and for at least this long, by the clock
-    uint8_t resetLine = 1;          // control bit 2: read at the start, written at the end
-    uint64_t resetReleases = 0;     // times control bit 2 went from 0 to 1
-    uint64_t runningAccesses = 0;   // transactions addressed to an EEPROM while bit 2 was 1
+    uint8_t modelCode = 3;         // status bits 4..3
+    uint8_t fullDuplexSense = 0;   // status bit 6
+    uint16_t portBase = 0x378;     // the base the cable is plugged into
+    uint32_t writeBusyPolls = 1;   // address polls NACKed after each completed write
+    uint32_t writeCycleUs = 0;     // ... and for at least this long, by the clock
+    uint8_t resetLine = 1;         // control bit 2: read at the start, written at the end
+    uint64_t resetReleases = 0;    // times control bit 2 went from 0 to 1
+    uint64_t runningAccesses = 0;  // transactions addressed to an EEPROM while bit 2 was 1
     uint64_t portReads = 0;
     uint64_t portWrites = 0;
     uint64_t protocolViolations = 0;  // line sequences a real switch could misread (see SimSwitch)
@@ -37,8 +37,8 @@ struct SimState {
     // Line faults, each striking once the switch has seen N register accesses.
     std::optional<uint64_t> cablePulledAfter;  // nothing attached: every status input floats high
     std::optional<uint64_t> sdaLowAfter;       // SDA held low on every bus ("unplug-after" in older files)
-    std::vector<uint8_t> stuckBusy;       // buses whose device never finishes a write cycle
-    uint64_t abortedTransactions = 0;     // STARTs never closed by a STOP
+    std::vector<uint8_t> stuckBusy;            // buses whose device never finishes a write cycle
+    uint64_t abortedTransactions = 0;          // STARTs never closed by a STOP
     std::vector<WriteProtect> writeProtect;
     std::array<std::optional<std::array<uint8_t, 256>>, 4> buses;  // the EEPROM on each bus, if any
 

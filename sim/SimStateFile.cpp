@@ -83,7 +83,8 @@ bool SimStateFile::open(const std::string& path, std::string& error) {
                                            : printable(path) + ": cannot lock: " + std::strerror(failure);
             return false;
         }
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || !sameFile(held, named)) {
             ::close(fd);
             continue;

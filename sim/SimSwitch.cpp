@@ -34,7 +34,7 @@ struct BusDevice {
         Transmit,   // driving the 8 bits of a byte to the master
         MasterAck,  // 8 bits out, SDA released; the master's acknowledge comes on the next rise
         MasterAckHold,
-        Ignore,     // not addressed or not acknowledged: waiting for START or STOP
+        Ignore,  // not addressed or not acknowledged: waiting for START or STOP
     };
     enum class Target : uint8_t { Address, Word, Data };
 
@@ -51,18 +51,18 @@ struct BusDevice {
     uint8_t bits = 0;
     bool acking = false;
     bool reading = false;
-    bool open = false;        // a START not yet closed by a STOP
+    bool open = false;  // a START not yet closed by a STOP
     bool masterAcked = false;
-    uint8_t counter = 0;      // the EEPROM's address counter
-    uint8_t outByte = 0;      // the byte being sent to the master
-    bool latched = false;     // a data byte waiting for the STOP
+    uint8_t counter = 0;   // the EEPROM's address counter
+    uint8_t outByte = 0;   // the byte being sent to the master
+    bool latched = false;  // a data byte waiting for the STOP
     uint8_t latchAddress = 0;
     uint8_t latchValue = 0;
-    uint32_t busyPolls = 0;   // address attempts still to NACK after a write
-    bool timedBusy = false;   // ... and a write cycle that lasts until busyUntil
+    uint32_t busyPolls = 0;  // address attempts still to NACK after a write
+    bool timedBusy = false;  // ... and a write cycle that lasts until busyUntil
     std::chrono::nanoseconds busyUntil{0};
-    bool stuck = false;       // the write cycle never ends once a write has been made
-    bool stuckBusy = false;   // ... and one has
+    bool stuck = false;      // the write cycle never ends once a write has been made
+    bool stuckBusy = false;  // ... and one has
 
     bool line() const { return masterSda && !pull; }
 };
@@ -224,8 +224,7 @@ struct SimSwitch::Impl {
                 d.masterAcked = !sample;
                 d.phase = BusDevice::Phase::MasterAckHold;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -288,8 +287,7 @@ struct SimSwitch::Impl {
                 else
                     d.phase = BusDevice::Phase::Ignore;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -308,9 +306,7 @@ struct SimSwitch::Impl {
                 d.target = BusDevice::Target::Word;
                 break;
             case BusDevice::Target::Word:
-            case BusDevice::Target::Data:
-                d.target = BusDevice::Target::Data;
-                break;
+            case BusDevice::Target::Data: d.target = BusDevice::Target::Data; break;
         }
         d.phase = BusDevice::Phase::Receive;
         d.shift = 0;

@@ -96,7 +96,8 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
                 }
             } else if (entry.position > 0 && entry.position <= entry.length) {
                 beforeChange();
-                for (int i = entry.position; i < entry.length; ++i) entry.buffer[size_t(i - 1)] = entry.buffer[size_t(i)];
+                for (int i = entry.position; i < entry.length; ++i)
+                    entry.buffer[size_t(i - 1)] = entry.buffer[size_t(i)];
                 entry.put(entry.length - 1, ' ');
                 --entry.length;
                 --entry.position;
@@ -115,7 +116,8 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
                 }
             } else if (entry.position < entry.length) {
                 beforeChange();
-                for (int i = entry.position + 1; i < entry.length; ++i) entry.buffer[size_t(i - 1)] = entry.buffer[size_t(i)];
+                for (int i = entry.position + 1; i < entry.length; ++i)
+                    entry.buffer[size_t(i - 1)] = entry.buffer[size_t(i)];
                 entry.put(entry.length - 1, ' ');
                 --entry.length;
             }

@@ -87,7 +87,8 @@ std::vector<std::string> helpFileLocations(const std::string& executable, const 
         locations.push_back((bin / dataFromBin / HelpFileName).lexically_normal().string());
         locations.push_back((bin / HelpFileName).string());
     }
-    if (!configuredDataDir.empty()) locations.push_back((std::filesystem::path(configuredDataDir) / HelpFileName).string());
+    if (!configuredDataDir.empty())
+        locations.push_back((std::filesystem::path(configuredDataDir) / HelpFileName).string());
     return locations;
 }
 

@@ -74,7 +74,9 @@ void setupForModel(ScreenEngine& engine, uint8_t& maxVlans) {
     // Every button lands before the built items that are still to move, so
     // none is overwritten before it is moved.
     moveButtons(c.vlanMapping,
-                {{VlanMappingItem::Previous, 4}, {VlanMappingItem::Next, 3}, {VlanMappingItem::Apply, 2},
+                {{VlanMappingItem::Previous, 4},
+                 {VlanMappingItem::Next, 3},
+                 {VlanMappingItem::Apply, 2},
                  {VlanMappingItem::Exit, 1}},
                 false);
     moveButtons(c.trunkPorts, {{TrunkItem::Apply, 2}, {TrunkItem::Exit, 1}}, false);

@@ -73,7 +73,7 @@ ScreenCatalogue::ScreenCatalogue(const ScreenCallbacks& callbacks)
         std::vector<ScreenItem> items;
         const char* names[] = {"System Configuration", "Trunk Port Assignment", "Port Configuration", "VLAN Mapping",
                                "Static MAC Address",   "Factory Reset",         "System Reset"};
-        Screen* targets[] = {&systemConfig, &trunkPorts, &portConfig, &vlanMapping,
+        Screen* targets[] = {&systemConfig, &trunkPorts,   &portConfig, &vlanMapping,
                              &staticMac,    &factoryReset, &systemReset};
         for (int i = 0; i < 7; ++i) {
             items.push_back(button(5 + i, 25, names[i], ItemType::Submenu));
@@ -89,7 +89,8 @@ ScreenCatalogue::ScreenCatalogue(const ScreenCallbacks& callbacks)
     {
         std::vector<ScreenItem> items;
         items.push_back(choice(cell(7, 15, "Aging Control :"), 7, 50, aging, callbacks.agingChoiceChanged));
-        items.push_back(field(cell(8, 15, "Aging Time (1 - 5 min) :"), 8, 50, "[5 ]", ItemType::DecimalField, agingTime));
+        items.push_back(
+            field(cell(8, 15, "Aging Time (1 - 5 min) :"), 8, 50, "[5 ]", ItemType::DecimalField, agingTime));
         items.push_back(button(24, 50, "APPLY", ItemType::Action, callbacks.applySystemConfig));
         items.push_back(button(24, 60, "EXIT", ItemType::Exit));
         items.push_back(text(5, 15, "Software Version :  "));

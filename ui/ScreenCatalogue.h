@@ -31,8 +31,8 @@ struct ScreenCatalogue {
     ScreenCatalogue(const ScreenCatalogue&) = delete;
     ScreenCatalogue& operator=(const ScreenCatalogue&) = delete;
 
-    OptionList checkCell;  // "<   >", "< V >"
-    OptionList aging;      // "<Disable>", "<Enable >"
+    OptionList checkCell;    // "<   >", "< V >"
+    OptionList aging;        // "<Disable>", "<Enable >"
     FieldParams agingTime;   // 1..5, width 1
     FieldParams portNumber;  // 1..32 (maximum set per model), width 2
     FieldParams macAddress;  // 0..255, width 17
@@ -53,8 +53,8 @@ struct ScreenCatalogue {
 // buttons of the per-port screens from here to the end of their shortened
 // lists, and Port Configuration's page turns move its buttons again.
 namespace MainMenuItem {
-constexpr int SystemConfig = 0, Trunk = 1, PortConfig = 2, Vlan = 3, StaticMac = 4, FactoryReset = 5,
-              SystemReset = 6, Help = 7, Exit = 8;
+constexpr int SystemConfig = 0, Trunk = 1, PortConfig = 2, Vlan = 3, StaticMac = 4, FactoryReset = 5, SystemReset = 6,
+              Help = 7, Exit = 8;
 }
 namespace SystemConfigItem {
 constexpr int AgingControl = 0, AgingTime = 1, Apply = 2, Exit = 3, HardwareVersion = 7;
@@ -69,11 +69,11 @@ constexpr int FlowHeader = 0, SecurityHeader = 9, DuplexHeader = 18;
 constexpr int FirstHeading = 1;  // the Flow Control cells carry the column headings as labels
 constexpr int Caption = 10;      // the first Security cell carries the page caption as its label
 constexpr int PreviousPage = 21, NextPage = 22, Apply = 23, Exit = 24;
-}
+}  // namespace PortConfigItem
 namespace VlanMappingItem {  // items 1 to 32 are ports 1 to 32
 constexpr int VlanId = 0;
 constexpr int Previous = 33, Next = 34, Apply = 35, Exit = 36;
-}
+}  // namespace VlanMappingItem
 namespace HelpItem {
 constexpr int PreviousPage = 0, NextPage = 1, Exit = 2;
 }

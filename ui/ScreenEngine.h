@@ -15,8 +15,8 @@ namespace morvale {
 // What the model set-up learned about the unit; read by the cursor rules.
 struct ModelInfo {
     uint8_t lastChip = 0;
-    uint8_t fullDuplexSense = 0;       // 1: the unit has no Full Duplex setting
-    int16_t savedPortItemCount = 25;   // Port Configuration item count after the set-up
+    uint8_t fullDuplexSense = 0;      // 1: the unit has no Full Duplex setting
+    int16_t savedPortItemCount = 25;  // Port Configuration item count after the set-up
 };
 
 // The table-driven screen engine: the screen loop and its key dispatch,
@@ -49,7 +49,7 @@ public:
     // Colour pairs and the value cell of an item, for callbacks that draw.
     void setNormalColors();
     void setHighlightColors();
-    void drawValue(const ScreenItem& item);   // value text at its cell, colours in force
+    void drawValue(const ScreenItem& item);  // value text at its cell, colours in force
     void drawLabel(const ScreenItem& item);
     void placeCursorOnSelection(Screen& screen);  // value row, value column + 1
 

@@ -85,13 +85,9 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
 
     switch (key) {
         case Key::Backspace:
-        case Scan::Left:
-            movePrevious(screen);
-            return;
+        case Scan::Left: movePrevious(screen); return;
         case Key::Tab:
-        case Scan::Right:
-            moveNext(screen);
-            return;
+        case Scan::Right: moveNext(screen); return;
         case Key::Esc:
             screen.currentItem = 0;
             leave = true;
@@ -143,9 +139,7 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
                     return;
                 case ItemType::Choice:
                 case ItemType::DecimalField:
-                case ItemType::HexField:
-                    moveNext(screen);
-                    return;
+                case ItemType::HexField: moveNext(screen); return;
                 case ItemType::PrevPage:
                     if (item.callback) item.callback(screen, "0");
                     return;
@@ -159,8 +153,7 @@ void ScreenEngine::dispatchKey(Screen& screen, uint8_t key, bool& leave, bool& r
                     screen.currentItem = 0;
                     leave = true;
                     return;
-                default:
-                    return;
+                default: return;
             }
         default:
             if ((isDigit(key) && item.isField()) || (isHexLetter(key) && type == ItemType::HexField))
@@ -189,14 +182,10 @@ uint8_t ScreenEngine::runDialog(Screen& screen) {
         switch (key) {
             case Key::Backspace:
             case Scan::Up:
-            case Scan::Left:
-                movePrevious(screen);
-                break;
+            case Scan::Left: movePrevious(screen); break;
             case Key::Tab:
             case Scan::Right:
-            case Scan::Down:
-                moveNext(screen);
-                break;
+            case Scan::Down: moveNext(screen); break;
             case Key::Enter:
                 if (screen.current().type == ItemType::Action) {
                     answer = 1;
@@ -210,8 +199,7 @@ uint8_t ScreenEngine::runDialog(Screen& screen) {
                 answer = 0;
                 done = true;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     // Erase the box; the caller redraws its own screen.

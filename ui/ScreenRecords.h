@@ -7,7 +7,7 @@
 
 namespace morvale {
 
-constexpr int8_t NotDrawn = -1;     // 255 in a row or column: the cell is not drawn
+constexpr int8_t NotDrawn = -1;        // 255 in a row or column: the cell is not drawn
 constexpr uint16_t SkipFlag = 0x0001;  // the cursor never stops on the item
 
 enum class ItemType : uint8_t {

@@ -57,8 +57,7 @@ int PortSettings::rebuildLayout(Screen& screen) {
         // The row goes: keep it aside and move the buttons up behind Security.
         std::copy_n(screen.items.begin() + DuplexHeader, DuplexItems, duplexRow_.begin());
         duplexRowStashed_ = true;
-        for (int b = 0; b < buttons; ++b)
-            screen.item(DuplexHeader + b) = screen.item(DuplexHeader + DuplexItems + b);
+        for (int b = 0; b < buttons; ++b) screen.item(DuplexHeader + b) = screen.item(DuplexHeader + DuplexItems + b);
         moved = -DuplexItems;
     } else if (!shown && wanted && duplexRowStashed_) {
         // The row comes back: buttons move down behind it.

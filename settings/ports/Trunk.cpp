@@ -78,7 +78,8 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
         for (uint8_t c = 0; c <= lastChip; ++c) {
             Bank& bank = link.bank(c);
-            for (unsigned k = 0; k < 8; ++k) layout::setPortFlag(bank, k, layout::TrunkMember, trunkMember[8 * c + k] != 0);
+            for (unsigned k = 0; k < 8; ++k)
+                layout::setPortFlag(bank, k, layout::TrunkMember, trunkMember[8 * c + k] != 0);
         }
 
         buildForwardMasks(groupSizes);

@@ -15,7 +15,11 @@ class SystemSettings {
 public:
     SystemSettings(ScreenEngine& engine, ApplyWriter& writer, PortSettings& ports, TrunkSettings& trunks,
                    VlanStore& vlanStore, StaticMacSettings& staticMac)
-        : engine_(engine), writer_(writer), ports_(ports), trunks_(trunks), vlanStore_(vlanStore),
+        : engine_(engine),
+          writer_(writer),
+          ports_(ports),
+          trunks_(trunks),
+          vlanStore_(vlanStore),
           staticMac_(staticMac) {}
 
     void refreshSettings();

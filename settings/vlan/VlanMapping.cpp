@@ -54,8 +54,8 @@ void VlanSettings::vlanCellCallback(Screen& screen, const char* direction) {
         prepareVerticalMove(screen, current + CellsPerRow < previousButton ? current + CellsPerRow : previousButton,
                             true);
     else
-        prepareVerticalMove(screen, current - CellsPerRow > VlanMappingItem::VlanId ? current - CellsPerRow : exitButton,
-                            false);
+        prepareVerticalMove(
+            screen, current - CellsPerRow > VlanMappingItem::VlanId ? current - CellsPerRow : exitButton, false);
 }
 
 void VlanSettings::vlanCellToggled(Screen& screen) {
@@ -102,7 +102,8 @@ void VlanSettings::previousVlan(Screen& screen, const char* /*direction*/) {
 }
 
 void VlanSettings::nextVlan(Screen& screen, const char* /*direction*/) {
-    if (store_.currentVlan + 1 >= store_.maxVlans || store_.currentVlan + 1 >= static_cast<int>(store_.VlanTable.size()))
+    if (store_.currentVlan + 1 >= store_.maxVlans ||
+        store_.currentVlan + 1 >= static_cast<int>(store_.VlanTable.size()))
         return;
     saveCells(screen);
     ++store_.currentVlan;
