@@ -86,8 +86,13 @@ case_a_term_with_an_escape_sequence_is_shown_escaped() {
     chmod +x "$WORK/hostile-term"
     E2E_PROGRAM="$WORK/hostile-term" start_morvale --simulate="$WORK/lab.sim"
     expect_eq "$(wait_exit 20)" 1 "exit status"
-    wait_until 10 grep -qaF 'xterm\x1b]0;owned\x07' "$WORK/pane.log" || fail "TERM is not shown escaped"
+    # The pane stays after the run: the message is on its screen, and a raw
+    # sequence would have set its title (the output log may start too late
+    # to hold a message written at once).
+    wait_for 'xterm\x1b]0;owned\x07' 10
     pass "TERM is shown escaped"
+    [ "$(tm display-message -p -t "$E2E_SESSION" '#{pane_title}')" != owned ] ||
+        fail "the raw escape sequence of TERM set the terminal's title"
     ! grep -qa "$(printf '\033]0;owned')" "$WORK/pane.log" || fail "the raw escape sequence of TERM reached the terminal"
     pass "the raw sequence never reached the terminal"
 }
