@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "access/SwitchImages.h"
+#include "access/EepromBytes.h"
 
 namespace morvale {
 

@@ -29,11 +29,12 @@ ui/ScreenLoop.cpp|access/SwitchLink.h|pass
 settings/system/SystemConfig.cpp|settings/ports/PortSettings.h|pass
 settings/vlan/VlanApply.cpp|settings/TrunkFlags.h|pass
 app/main.cpp|sim/SimSwitch.h|pass
-sim/SimState.cpp|access/SwitchImages.h|pass
+sim/SimState.cpp|access/EepromBytes.h|pass
 sim/SimState.cpp|access/SwitchLayout.h|pass
 access/ImageWriteBack.cpp|settings/VlanStore.h|fail
 access/SwitchProbe.h|ui/ScreenEngine.h|fail
-platform/Files.cpp|access/SwitchImages.h|fail
+platform/Files.cpp|access/EepromBytes.h|fail
+sim/SimState.cpp|access/SwitchImages.h|fail
 ui/ScreenEngine.h|settings/vlan/VlanSettings.h|fail
 settings/VlanStore.h|settings/vlan/VlanSettings.h|fail
 settings/vlan/VlanSettings.h|settings/ports/TrunkSettings.h|fail
@@ -43,7 +44,7 @@ settings/system/Resets.cpp|app/Morvale.h|fail
 sim/SimSwitch.cpp|access/TwoWire.h|fail
 sim/SimSwitch.cpp|ui/ScreenRecords.h|fail
 access/TwoWire.cpp|sim/SimSwitch.h|fail
-access/SwitchImages.h|access/TwoWire.h|fail
+access/EepromBytes.h|access/TwoWire.h|fail
 access/SwitchLayout.h|platform/Clock.h|fail
 CASES
 
