@@ -2,9 +2,11 @@
 // The map of a switch chip's EEPROM and of the VLAN EEPROM: every offset,
 // bit and range the utility and the simulated switch use, and small
 // accessors over a chip's bank. Nothing else names an EEPROM offset.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "access/EepromBytes.h"
@@ -226,6 +228,19 @@ constexpr VlanStoreEntries vlanEepromEntries(const Bank& bank) {
         if (entry == 0) break;  // the first empty entry ends the list
     }
     return entries;
+}
+
+// The VLAN EEPROM's bytes from address 0 that hold `entries` (the first 16
+// at most): entry v in the four bytes of entry v, as vlanEntry reads them.
+// Nothing is added behind them; an empty entry among them is written as
+// one, and ends the list a read gives.
+inline std::vector<uint8_t> vlanEepromBytes(std::span<const PortMask> entries) {
+    const std::size_t count = std::min<std::size_t>(entries.size(), VlanEepromEntries);
+    std::vector<uint8_t> bytes(count * VlanEntryBytes);
+    for (unsigned v = 0; v < count; ++v)
+        for (unsigned k = 0; k < VlanEntryBytes; ++k)
+            bytes[vlanEntryByte(v, k).offset - VlanEntries.first.offset] = static_cast<uint8_t>(entries[v] >> (8 * k));
+    return bytes;
 }
 
 // Where the store is: the VLAN EEPROM when one answers on bus 3, otherwise

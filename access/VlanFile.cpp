@@ -1,6 +1,7 @@
 #include "access/VlanFile.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace morvale {
 
@@ -84,6 +85,17 @@ int parseVlanFile(std::string_view text, layout::VlanStoreEntries& entries) {
     }
     parser.finish();
     return parser.count();
+}
+
+std::string vlanFileText(std::span<const PortMask> entries) {
+    const std::size_t count = std::min<std::size_t>(entries.size(), VlanFileEntries);
+    std::string text;
+    text.reserve(count * (VlanFileLineDigits + 2));
+    for (std::size_t v = 0; v < count; ++v) {
+        for (int i = 0; i < VlanFileLineDigits; ++i) text += ((entries[v] >> i) & 1u) != 0 ? '1' : '0';
+        text += "\r\n";
+    }
+    return text;
 }
 
 }  // namespace morvale

@@ -14,6 +14,23 @@ namespace {
 
 constexpr uint8_t ProbePattern = 0x55;
 constexpr int EepromEntries = layout::VlanEepromEntries;
+
+// The entries rows 0 to rows - 1 of `table` define: a port's bit is set
+// where its cell is 1.
+std::vector<PortMask> entriesOf(const VlanRows* table, size_t rows) {
+    std::vector<PortMask> entries(rows, 0);
+    for (size_t v = 0; v < rows; ++v)
+        for (size_t i = 0; i < (*table)[v].size(); ++i)
+            if ((*table)[v][i] == 1) entries[v] |= PortMask{1} << i;
+    return entries;
+}
+
+// The VLAN EEPROM's bytes from address 0 for rows 0 to rows - 1 of `table`;
+// no rows: the whole list, cleared.
+std::vector<uint8_t> eepromBytes(const VlanRows* table, size_t rows) {
+    if (rows == 0) return layout::vlanEepromBytes(std::vector<PortMask>(EepromEntries, 0));
+    return layout::vlanEepromBytes(entriesOf(table, rows));
+}
 }  // namespace
 
 std::string VlanStore::filePath() const { return directory == "." ? VlanFileName : directory + "/" + VlanFileName; }
@@ -114,20 +131,6 @@ bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
     });
 }
 
-std::vector<uint8_t> VlanStore::eepromBytes(const VlanRows* table, size_t rows) {
-    if (rows == 0) return std::vector<uint8_t>(layout::VlanEntries.size(), 0);
-    std::vector<uint8_t> bytes;
-    for (size_t v = 0; v < rows; ++v) {
-        for (unsigned k = 0; k < layout::VlanEntryBytes; ++k) {
-            uint8_t byte = 0;
-            for (unsigned j = 0; j < 8; ++j)
-                if ((*table)[v][8 * k + j] == 1) byte |= static_cast<uint8_t>(1u << j);
-            bytes.push_back(byte);
-        }
-    }
-    return bytes;
-}
-
 bool VlanStore::writeVlanEeprom(const std::vector<uint8_t>& bytes, bool readBack) {
     link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;
@@ -147,11 +150,7 @@ bool VlanStore::vlanEepromHolds(const std::vector<uint8_t>& bytes) {
 }
 
 bool VlanStore::writeVlanFile(const VlanRows* table, size_t rows) {
-    std::string text;
-    for (size_t v = 0; v < rows; ++v) {
-        for (size_t i = 0; i < VlanFileLineDigits; ++i) text += (*table)[v][i] == 1 ? '1' : '0';
-        text += "\r\n";
-    }
+    const std::string text = vlanFileText(entriesOf(table, rows));
     // A file the user made read-only is not replaced, as it could not be
     // opened for writing either.
     const std::string path = filePath();

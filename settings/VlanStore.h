@@ -81,9 +81,6 @@ private:
     // The presence test, as the store it finds; nullopt when that is not
     // place() (and place() is known).
     std::optional<layout::VlanStorePlace> presentStore();
-    // The VLAN EEPROM's bytes from address 0 for rows 0 to rows - 1 of
-    // `table`; no rows: the whole list, cleared.
-    static std::vector<uint8_t> eepromBytes(const VlanRows* table, size_t rows);
     // Writes `bytes` from address 0 on; then, when `readBack`, reads them back.
     bool writeVlanEeprom(const std::vector<uint8_t>& bytes, bool readBack = true);
     // Whether the VLAN EEPROM holds `bytes` from address 0 on (its bus
