@@ -23,7 +23,15 @@
 #
 # Scripts wait for what the screen, the program's output or a file shows,
 # each wait with a deadline (wait_until and the wait_* helpers on it); no
-# script pauses for a fixed time.
+# script pauses for a fixed time. A deadline only bounds a failure; a wait
+# for a status message to go is bounded by the message's own length
+# (wait_status_clear, status_deadline).
+#
+# Up to 16 scripts run at once, on as few as two cores: a poll costs next
+# to nothing. The screen is read through a screen reader (screen_reader.pl,
+# one per tmux server), which parses what it captures in a process that
+# stays; a screen wait tries again only when the program has written
+# something (wait_screen); the pauses between polls start no process (nap).
 
 set -u
 
@@ -50,8 +58,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
 E2E_ROOT=$WORK     # removed at exit, with the folders of the cases in it
 E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
 # The session of the program: "t", always named exactly (=t, and =t: for
-# its pane), as the server has other sessions (the screen reader's, a
-# second program's) whose window names a mere "t" could match.
+# its pane): a mere "t" also matches the window names of other sessions (a
+# second program's) that begin with a t.
 E2E_SESSION=t
 E2E_CHECKS=0
 
@@ -78,17 +86,17 @@ e2e_terminal() {
     e2e_write_conf "$1"
 }
 
-# e2e_kill_server: the tmux server and the screen reader on it end.
+# e2e_kill_server: the tmux server and the screen reader of it end.
 e2e_kill_server() {
     e2e_reader_stop
     tm kill-server >/dev/null 2>&1
 }
 
-# The screen reader (screen_reader.pl): a perl process attached to the tmux
-# server as a control-mode client of a session of its own, started with the
-# first program on a server; it answers what the screens show (e2e_ask).
-# The harness reads the screen at every poll of every wait: through it, a
-# poll starts no process but the subshell that asks.
+# The screen reader (screen_reader.pl): a perl process per tmux server that
+# answers what the screens show (e2e_ask), started with the first program
+# on the server. The harness reads the screen at every poll of every wait:
+# through it, a read starts neither a subshell nor a parser, only the tmux
+# client that captures the pane.
 E2E_READER_PID=
 E2E_READERS=0
 e2e_reader_start() {
@@ -98,14 +106,10 @@ e2e_reader_start() {
     ans=$E2E_ROOT/reader$E2E_READERS.ans
     mkfifo "$req" "$ans" || fail "no FIFOs for the screen reader"
     exec {E2E_REQ_FD}>&- {E2E_ANS_FD}>&- {E2E_REQ_FD}<>"$req" {E2E_ANS_FD}<>"$ans"
-    tm new-session -d -x 80 -y 25 -s e2e-reader -n reader 'exec sleep 100000' || fail "tmux could not start the screen reader's session"
-    perl "$E2E_DIR/screen_reader.pl" "$E2E_SOCK" "$WORK/tmux.conf" e2e-reader <"$req" >"$ans" 2>"$E2E_ROOT/reader.err" \
+    perl "$E2E_DIR/screen_reader.pl" "$E2E_SOCK" "$WORK/tmux.conf" <"$req" >"$ans" 2>"$E2E_ROOT/reader.err" \
         {E2E_NAP_FD}>&- {E2E_LOG_FD}>&- {E2E_REQ_FD}>&- {E2E_ANS_FD}>&- &
     E2E_READER_PID=$!
 }
-# e2e_reader_stop: the screen reader detaches its control client and ends
-# before anything else ends the server: a tmux server whose control client
-# can no longer write out what it is told hangs on its way out.
 e2e_reader_stop() {
     [ -n "$E2E_READER_PID" ] || return 0
     printf 'quit\n' >&"$E2E_REQ_FD"
@@ -113,7 +117,6 @@ e2e_reader_stop() {
     wait "$E2E_READER_PID" 2>/dev/null
     exec {E2E_REQ_FD}>&- {E2E_ANS_FD}>&- {E2E_REQ_FD}</dev/null {E2E_ANS_FD}</dev/null
     E2E_READER_PID=
-    tm kill-session -t =e2e-reader >/dev/null 2>&1
 }
 e2e_reader_gone() { ! kill -0 "$E2E_READER_PID" 2>/dev/null; }
 
@@ -447,6 +450,10 @@ morvale_pid() {
 # screen: the whole screen, 25 lines.
 screen() { e2e_ask lines; }
 
+# screen_into ARRAY: the whole screen, read once, into ARRAY (row N in
+# ARRAY[N - 1], trailing blanks left out): for checks of many cells at once.
+screen_into() { e2e_ask_into "$1" lines; }
+
 # screen_row N: row N (1-based), padded to 80 columns.
 screen_row() {
     local e2e_row
@@ -569,7 +576,15 @@ escape() { mark_output; tm send-keys -t "=$E2E_SESSION:" Escape; }
 # mark_output: remembers how much the program had written before a key went
 # out; output_since_key tells whether TEXT was written after that.
 E2E_SENT_AT=0
-mark_output() { E2E_SENT_AT=$(stat -c %s "$WORK/pane.log" 2>/dev/null || echo 0); }
+mark_output() {
+    # pane.log read to its end: the position of E2E_LOG_FD is then its size.
+    while output_arrived; do :; done
+    local key value
+    E2E_SENT_AT=0
+    while read -r key value; do
+        [ "$key" = pos: ] && { E2E_SENT_AT=$value; break; }
+    done <"/proc/self/fdinfo/$E2E_LOG_FD"
+}
 output_since_key() { tail -c +$((E2E_SENT_AT + 1)) "$WORK/pane.log" 2>/dev/null | grep -qaF -- "$1"; }
 
 # The screen with its colours, as "ROW|COL|FG|BG|BLINK|TEXT" runs of equal
@@ -801,65 +816,77 @@ state_key() {
     awk -v k="$2" '{ sub(/#.*/, "") } $1 == k { v = $2 } END { print v }' "$1"
 }
 
-# Bytes of the EEPROM on a bus.
-get_byte() { "$E2E_PY" -S -c "$E2E_PY_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
-get_bytes() { "$E2E_PY" -S -c "$E2E_PY_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
-set_byte() { "$E2E_PY" -S -c "$E2E_PY_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
-fix_checksum() { "$E2E_PY" -S -c "$E2E_PY_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
-dump_bus() { "$E2E_PY" -S -c "$E2E_PY_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
+# Bytes of the EEPROM on a bus (perl: it starts in a tenth of python's time).
+get_byte() { perl -e "$E2E_PERL_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
+get_bytes() { perl -e "$E2E_PERL_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
+set_byte() { perl -e "$E2E_PERL_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
+fix_checksum() { perl -e "$E2E_PERL_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
+dump_bus() { perl -e "$E2E_PERL_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
 
-# ------------------------------------------------------------- python helpers
+# --------------------------------------------------------------- perl helpers
 
 
-E2E_PY_STATE=$(cat <<'PY'
+E2E_PERL_STATE=$(cat <<'PERL'
 # Reads and edits EEPROM bytes of a morvale-sim state file in place.
 #   get FILE BUS OFFSET [LAST]   hex byte(s)
 #   set FILE BUS OFFSET VALUE    (hex)
 #   checksum FILE BUS            byte 0x5e := two's complement of the sum of 0x00..0x5d
 #   dump FILE BUS                all 256 bytes
-import re, sys
-def load(path, bus):
-    lines = open(path).read().split('\n')
-    start = None
-    for i, l in enumerate(lines):
-        w = l.split('#')[0].split()
-        if len(w) == 2 and w[0] == 'bus' and int(w[1], 16) == bus:
-            start = i
-    if start is None:
-        sys.exit('no bus %d in %s' % (bus, path))
-    rows = {}
-    for i in range(start + 1, len(lines)):
-        w = lines[i].split('#')[0].split()
-        if not w: continue
-        m = re.fullmatch(r'([0-9a-fA-F]{2}):', w[0])
-        if not m: break
-        rows[int(m.group(1), 16)] = i
-        if len(rows) == 16: break
-    return lines, rows
-def row_bytes(lines, i):
-    return [int(b, 16) for b in lines[i].split('#')[0].split()[1:17]]
-def byte(lines, rows, off):
-    return row_bytes(lines, rows[off & 0xf0])[off & 15]
-def store(lines, rows, off, val):
-    i = rows[off & 0xf0]
-    b = row_bytes(lines, i); b[off & 15] = val & 0xff
-    lines[i] = '%02x: ' % (off & 0xf0) + ' '.join('%02x' % x for x in b)
-cmd, path, bus = sys.argv[1], sys.argv[2], int(sys.argv[3])
-lines, rows = load(path, bus)
-if cmd == 'get':
-    first = int(sys.argv[4], 16); last = int(sys.argv[5], 16) if len(sys.argv) > 5 else first
-    print(' '.join('%02x' % byte(lines, rows, a) for a in range(first, last + 1)))
-elif cmd == 'dump':
-    print(' '.join('%02x' % byte(lines, rows, a) for a in range(256)))
-else:
-    if cmd == 'set':
-        store(lines, rows, int(sys.argv[4], 16), int(sys.argv[5], 16))
-    elif cmd == 'checksum':
-        store(lines, rows, 0x5e, -sum(byte(lines, rows, a) for a in range(0x5e)))
-    else:
-        sys.exit('unknown command ' + cmd)
-    open(path, 'w').write('\n'.join(lines))
-PY
+use strict;
+use warnings;
+my ($cmd, $path, $bus) = @ARGV;
+sub words { my ($code) = split /#/, $_[0], 2; return split ' ', $code // ''; }
+open(my $in, '<', $path) or die "$path: $!\n";
+my @lines = split /\n/, do { local $/; <$in> }, -1;
+close $in;
+my $start;
+for my $i (0 .. $#lines) {
+    my @w = words($lines[$i]);
+    $start = $i if @w == 2 && $w[0] eq 'bus' && hex($w[1]) == $bus;
+}
+die "no bus $bus in $path\n" unless defined $start;
+my %rows;
+for my $i ($start + 1 .. $#lines) {
+    my @w = words($lines[$i]);
+    next unless @w;
+    last unless $w[0] =~ /^([0-9a-fA-F]{2}):$/;
+    $rows{hex $1} = $i;
+    last if keys %rows == 16;
+}
+sub row_bytes { my @w = words($lines[$_[0]]); return map { hex } @w[1 .. ($#w < 16 ? $#w : 16)]; }
+sub byte {
+    my $off = shift;
+    my $i = $rows{$off & 0xf0} // die "no row " . sprintf('%02x', $off & 0xf0) . " of bus $bus in $path\n";
+    return (row_bytes($i))[$off & 15];
+}
+sub store {
+    my ($off, $val) = @_;
+    my $i = $rows{$off & 0xf0} // die "no row " . sprintf('%02x', $off & 0xf0) . " of bus $bus in $path\n";
+    my @b = row_bytes($i);
+    $b[$off & 15] = $val & 0xff;
+    $lines[$i] = sprintf('%02x: ', $off & 0xf0) . join(' ', map { sprintf '%02x', $_ } @b);
+}
+if ($cmd eq 'get') {
+    my $first = hex $ARGV[3];
+    my $last = @ARGV > 4 ? hex $ARGV[4] : $first;
+    print join(' ', map { sprintf '%02x', byte($_) } $first .. $last), "\n";
+} elsif ($cmd eq 'dump') {
+    print join(' ', map { sprintf '%02x', byte($_) } 0 .. 255), "\n";
+} else {
+    if ($cmd eq 'set') {
+        store(hex $ARGV[3], hex $ARGV[4]);
+    } elsif ($cmd eq 'checksum') {
+        my $sum = 0;
+        $sum += byte($_) for 0 .. 0x5d;
+        store(0x5e, -$sum);
+    } else {
+        die "unknown command $cmd\n";
+    }
+    open(my $out, '>', $path) or die "$path: $!\n";
+    print $out join("\n", @lines);
+    close $out or die "$path: $!\n";
+}
+PERL
 )
 
 # bus_diff FILE-A FILE-B BUS: the offsets (hex) at which the EEPROMs on BUS

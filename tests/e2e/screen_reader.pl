@@ -1,12 +1,12 @@
 # The e2e harness's screen reader (lib.sh starts one per tmux server):
 #
-#   perl screen_reader.pl SOCKET CONFIG SESSION
+#   perl screen_reader.pl SOCKET CONFIG
 #
-# It stays attached to the tmux server on SOCKET as a control-mode client of
-# SESSION (a session of its own) and answers, one request a line on
-# standard input, what the panes of the other sessions show: the harness
-# reads the screen at every poll, and this costs neither a tmux client nor
-# a parser started each time. A request is fields separated by \x1f:
+# It answers, one request a line on standard input, what the panes of the
+# tmux server on SOCKET show. The harness reads the screen at every poll;
+# through it, a read costs one tmux client started by a small process, and
+# neither a shell's subshell nor a parser started each time. A request is
+# fields separated by \x1f, TARGET the name of a session:
 #
 #   lines TARGET [FLAGS]         the pane's lines (capture-pane -p FLAGS)
 #   row TARGET N                 line N (1-based) of the pane, or ""
@@ -21,46 +21,32 @@
 #                                grey background, blinking) as one line
 #                                "COL|TEXT": the first one's column, and
 #                                their texts joined
+#   quit                         the reader ends
 #
 # The answer is a line "STATUS COUNT" and COUNT lines; STATUS is 0, or 1
-# when the question's answer is no or tmux refused the capture. The request
-# "quit" detaches the control client and ends the reader.
+# when the question's answer is no or tmux could not capture the pane.
 use strict;
 use warnings;
-use IPC::Open2;
 
-my ($socket, $config, $own) = @ARGV;
-binmode STDIN, ':encoding(UTF-8)';
-binmode STDOUT, ':encoding(UTF-8)';
+my ($socket, $config) = @ARGV;
+binmode STDIN, ':utf8';
+binmode STDOUT, ':utf8';
 $| = 1;
 
-my $pid = open2(my $from_tmux, my $to_tmux, 'tmux', '-L', $socket, '-f', $config, '-C', 'attach-session', '-f', 'no-output,ignore-size', '-t', $own);
-binmode $from_tmux, ':encoding(UTF-8)';
-$to_tmux->autoflush(1);
-
-# capture(FLAGS, TARGET): the pane's lines, or undef when tmux refused.
+# capture(FLAGS, TARGET): the lines of the pane of session TARGET (named
+# exactly: no other session's window may match), or undef when tmux fails.
 sub capture {
     my ($flags, $target) = @_;
-    die "target '$target'\n" unless $target =~ /^[A-Za-z0-9_.:-]+$/;
-    die "flags '$flags'\n" unless $flags =~ /^(-[eJ] ?)*$/;
-    print $to_tmux "capture-pane -p $flags -t =$target:\n";
-    # Notifications and the blocks of other commands come between the
-    # blocks; this client's own commands have flag 1.
-    my $number;
-    while (my $line = <$from_tmux>) {
-        chomp $line;
-        if ($line =~ /^%begin \d+ (\d+) 1$/) { $number = $1; last; }
-        die "tmux control client ended\n" if $line =~ /^%exit/;
-    }
-    die "tmux control client ended\n" unless defined $number;
-    my @lines;
-    while (my $line = <$from_tmux>) {
-        chomp $line;
-        return \@lines if $line =~ /^%end \d+ $number 1$/;
-        return undef if $line =~ /^%error \d+ $number 1$/;
-        push @lines, $line;
-    }
-    die "tmux control client ended\n";
+    die "target '$target'\n" unless $target =~ /^[A-Za-z0-9_.-]+$/;
+    my @flags = grep { $_ ne '' } split / /, $flags;
+    die "flags '$flags'\n" if grep { !/^-[eJ]$/ } @flags;
+    open(my $tmux, '-|', 'tmux', '-L', $socket, '-f', $config, 'capture-pane', '-p', @flags, '-t', "=$target:")
+        or return undef;
+    binmode $tmux, ':utf8';
+    my @lines = <$tmux>;
+    chomp @lines;
+    close $tmux or return undef;
+    return \@lines;
 }
 
 my @basic = (0, 4, 2, 6, 1, 5, 3, 7);    # ANSI -> PC colour number
@@ -169,9 +155,4 @@ while (my $request = <STDIN>) {
         die "unknown request '$op'\n";
     }
 }
-# Detached by the end of its input, the control client says %exit and
-# ends; what it still writes is read to the end, so that it never waits on
-# a full pipe.
-close $to_tmux;
-1 while <$from_tmux>;
-waitpid $pid, 0;
+
