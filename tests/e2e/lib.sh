@@ -169,8 +169,10 @@ line_timing_problem() {
 }
 
 e2e_cleanup() {
-    local status=$? f problem
-    for f in ${E2E_SIM_FILES[@]+"${E2E_SIM_FILES[@]}"}; do
+    local status=$? f problem files=()
+    [ -f "$E2E_ROOT/sim-files" ] && mapfile -t -O "${#E2E_SIM_FILES[@]}" E2E_SIM_FILES <"$E2E_ROOT/sim-files"
+    mapfile -t files < <(printf '%s\n' ${E2E_SIM_FILES[@]+"${E2E_SIM_FILES[@]}"} | sort -u | grep .)
+    for f in ${files[@]+"${files[@]}"}; do
         problem=$(line_timing_problem "$f")
         if [ -n "$problem" ]; then
             echo "FAIL [$E2E_NAME]: $problem" >&2
@@ -231,6 +233,7 @@ e2e_case_folder() {
     E2E_ROWS=$E2E_START_ROWS
     E2E_SESSION=t
     E2E_SIM_FILE=
+    exec {E2E_LOG_FD}<&- {E2E_LOG_FD}</dev/null
     unset E2E_PROGRAM E2E_RUN_DIR
 }
 
@@ -335,6 +338,8 @@ note_simulated_switch() {
         esac
     done
     [ -z "$E2E_SIM_FILE" ] || E2E_SIM_FILES+=("$E2E_SIM_FILE")
+    # Also on file: run_command notes its run in a subshell.
+    [ -z "$E2E_SIM_FILE" ] || printf '%s\n' "$E2E_SIM_FILE" >>"$E2E_ROOT/sim-files"
 }
 
 # The pane's shell stays (sleeping) after the program ends, so that what the
@@ -420,7 +425,8 @@ run_command() {
     local name=$1 status=0 problem
     shift
     note_simulated_switch "$@"
-    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err" {E2E_NAP_FD}>&- {E2E_LOG_FD}>&-) ||
+    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err" \
+        {E2E_NAP_FD}>&- {E2E_LOG_FD}>&- {E2E_REQ_FD}>&- {E2E_ANS_FD}>&-) ||
         status=$?
     [ "$status" != 124 ] || fail "morvale $* did not end within 60 s"
     problem=$(line_timing_problem "$E2E_SIM_FILE")
