@@ -23,7 +23,15 @@
 #
 # Scripts wait for what the screen, the program's output or a file shows,
 # each wait with a deadline (wait_until and the wait_* helpers on it); no
-# script pauses for a fixed time.
+# script pauses for a fixed time. A deadline only bounds a failure; a wait
+# for a status message to go is bounded by the message's own length
+# (wait_status_clear, status_deadline).
+#
+# Up to 16 scripts run at once, on as few as two cores: a poll costs next
+# to nothing. The screen is read through a screen reader (screen_reader.pl,
+# one per tmux server), which parses what it captures in a process that
+# stays; a screen wait tries again only when the program has written
+# something (wait_screen); the pauses between polls start no process (nap).
 
 set -u
 
@@ -40,15 +48,18 @@ command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 2; }
 command -v perl >/dev/null || { echo "perl is not installed" >&2; exit 2; }
 # The interpreter itself (not a version-manager shim), without site
-# packages. The screen's colours, read at every poll of them, are parsed by
-# perl, which starts in a fifth of python's time.
+# packages.
 E2E_PY=$(python3 -c 'import sys; print(sys.executable)')
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 E2E_NAME=$(basename "$0" .sh)
 E2E_CASE=${3:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvale-$E2E_NAME.XXXXXX")
 E2E_ROOT=$WORK     # removed at exit, with the folders of the cases in it
 E2E_SOCK="morvale-$E2E_NAME-$$-$RANDOM"
+# The session of the program: "t", always named exactly (=t, and =t: for
+# its pane): a mere "t" also matches the window names of other sessions (a
+# second program's) that begin with a t.
 E2E_SESSION=t
 E2E_CHECKS=0
 
@@ -66,18 +77,80 @@ EOF
 E2E_DEFAULT_TERM=xterm-256color
 e2e_write_conf "$E2E_DEFAULT_TERM"
 
-tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@" {E2E_NAP_FD}>&- {E2E_LOG_FD}>&-; }
+tm() { tmux -L "$E2E_SOCK" -f "$WORK/tmux.conf" "$@" {E2E_NAP_FD}>&- {E2E_LOG_FD}>&- {E2E_REQ_FD}>&- {E2E_ANS_FD}>&-; }
 
 # e2e_terminal TERM: programs started from now on see TERM (the tmux server
 # starts again with it as its default terminal).
 e2e_terminal() {
-    tm kill-server >/dev/null 2>&1
+    e2e_kill_server
     e2e_write_conf "$1"
 }
 
+# e2e_kill_server: the tmux server and the screen reader of it end.
+e2e_kill_server() {
+    e2e_reader_stop
+    tm kill-server >/dev/null 2>&1
+}
+
+# The screen reader (screen_reader.pl): a perl process per tmux server that
+# answers what the screens show (e2e_ask), started with the first program
+# on the server. The harness reads the screen at every poll of every wait:
+# through it, a read starts neither a subshell nor a parser, only the tmux
+# client that captures the pane.
+E2E_READER_PID=
+E2E_READERS=0
+e2e_reader_start() {
+    local req ans
+    E2E_READERS=$((E2E_READERS + 1))
+    req=$E2E_ROOT/reader$E2E_READERS.req
+    ans=$E2E_ROOT/reader$E2E_READERS.ans
+    mkfifo "$req" "$ans" || fail "no FIFOs for the screen reader"
+    exec {E2E_REQ_FD}>&- {E2E_ANS_FD}>&- {E2E_REQ_FD}<>"$req" {E2E_ANS_FD}<>"$ans"
+    perl "$E2E_DIR/screen_reader.pl" "$E2E_SOCK" "$WORK/tmux.conf" <"$req" >"$ans" 2>"$E2E_ROOT/reader.err" \
+        {E2E_NAP_FD}>&- {E2E_LOG_FD}>&- {E2E_REQ_FD}>&- {E2E_ANS_FD}>&- &
+    E2E_READER_PID=$!
+}
+e2e_reader_stop() {
+    [ -n "$E2E_READER_PID" ] || return 0
+    printf 'quit\n' >&"$E2E_REQ_FD"
+    wait_until 5 e2e_reader_gone || kill "$E2E_READER_PID" 2>/dev/null
+    wait "$E2E_READER_PID" 2>/dev/null
+    exec {E2E_REQ_FD}>&- {E2E_ANS_FD}>&- {E2E_REQ_FD}</dev/null {E2E_ANS_FD}</dev/null
+    E2E_READER_PID=
+}
+e2e_reader_gone() { ! kill -0 "$E2E_READER_PID" 2>/dev/null; }
+
+# e2e_ask REQUEST ARG...: prints the screen reader's answer (its lines)
+# about the session E2E_SESSION; the status is the answer's. False with no
+# program started yet.
+e2e_ask() {
+    local e2e_answer e2e_status
+    e2e_ask_into e2e_answer "$@"
+    e2e_status=$?
+    [ ${#e2e_answer[@]} = 0 ] || printf '%s\n' "${e2e_answer[@]}"
+    return "$e2e_status"
+}
+# e2e_ask_into ARRAY REQUEST ARG...: as e2e_ask, the lines into ARRAY (no
+# subshell: the wait helpers' conditions start no process at all).
+e2e_ask_into() {
+    local -n e2e_into=$1
+    local e2e_request=$2 IFS=$'\x1f' e2e_status e2e_count
+    shift 2
+    e2e_into=()
+    [ -n "$E2E_READER_PID" ] || return 1
+    kill -0 "$E2E_READER_PID" 2>/dev/null ||
+        { echo "FAIL [$E2E_NAME]: the screen reader ended: $(cat "$E2E_ROOT/reader.err")" >&2; exit 1; }
+    printf '%s\n' "$e2e_request$IFS$E2E_SESSION${*:+$IFS$*}" >&"$E2E_REQ_FD"
+    IFS=' ' read -r -t 30 -u "$E2E_ANS_FD" e2e_status e2e_count ||
+        { echo "FAIL [$E2E_NAME]: the screen reader did not answer: $(cat "$E2E_ROOT/reader.err")" >&2; exit 1; }
+    [ "$e2e_count" = 0 ] || mapfile -t -n "$e2e_count" -u "$E2E_ANS_FD" e2e_into
+    return "$e2e_status"
+}
+
 # What the harness reads the program's output through (pane.log, reopened
-# at every start) and pauses on; the programs it starts do not get them.
-exec {E2E_LOG_FD}</dev/null
+# at every start), pauses on, and asks the screen reader through; the
+# programs it starts (tmux among them) do not get them.
+exec {E2E_LOG_FD}</dev/null {E2E_REQ_FD}</dev/null {E2E_ANS_FD}</dev/null
 mkfifo "$WORK/nap" && exec {E2E_NAP_FD}<>"$WORK/nap" || { echo "no FIFO for the pauses" >&2; exit 2; }
 
 E2E_SIM_FILES=()   # the state files of this script's runs
@@ -96,15 +169,17 @@ line_timing_problem() {
 }
 
 e2e_cleanup() {
-    local status=$? f problem
-    for f in ${E2E_SIM_FILES[@]+"${E2E_SIM_FILES[@]}"}; do
+    local status=$? f problem files=()
+    [ -f "$E2E_ROOT/sim-files" ] && mapfile -t -O "${#E2E_SIM_FILES[@]}" E2E_SIM_FILES <"$E2E_ROOT/sim-files"
+    mapfile -t files < <(printf '%s\n' ${E2E_SIM_FILES[@]+"${E2E_SIM_FILES[@]}"} | sort -u | grep .)
+    for f in ${files[@]+"${files[@]}"}; do
         problem=$(line_timing_problem "$f")
         if [ -n "$problem" ]; then
             echo "FAIL [$E2E_NAME]: $problem" >&2
             status=1
         fi
     done
-    tm kill-server >/dev/null 2>&1
+    e2e_kill_server
     if [ -n "${E2E_KEEP:-}" ]; then
         echo "kept $E2E_ROOT" >&2
     else
@@ -149,7 +224,7 @@ e2e_main() {
 E2E_START_MORVALE=$MORVALE
 E2E_START_ROWS=$E2E_ROWS
 e2e_case_folder() {
-    tm kill-server >/dev/null 2>&1
+    e2e_kill_server
     WORK=$E2E_ROOT/$1
     mkdir "$WORK" || fail "no folder for the case $1"
     e2e_write_conf "$E2E_DEFAULT_TERM"
@@ -158,6 +233,7 @@ e2e_case_folder() {
     E2E_ROWS=$E2E_START_ROWS
     E2E_SESSION=t
     E2E_SIM_FILE=
+    exec {E2E_LOG_FD}<&- {E2E_LOG_FD}</dev/null
     unset E2E_PROGRAM E2E_RUN_DIR
 }
 
@@ -225,9 +301,9 @@ e2e_microseconds() {
 # fail MESSAGE: prints the message and the screen, ends the script.
 fail() {
     echo "FAIL [$E2E_NAME]: $*" >&2
-    if tm has-session -t "$E2E_SESSION" 2>/dev/null; then
+    if tm has-session -t "=$E2E_SESSION" 2>/dev/null; then
         echo "---- screen ----" >&2
-        tm capture-pane -p -t "$E2E_SESSION" | nl -ba -w2 -s'|' >&2
+        tm capture-pane -p -t "=$E2E_SESSION:" | nl -ba -w2 -s'|' >&2
         echo "----------------" >&2
     fi
     exit 1
@@ -262,6 +338,8 @@ note_simulated_switch() {
         esac
     done
     [ -z "$E2E_SIM_FILE" ] || E2E_SIM_FILES+=("$E2E_SIM_FILE")
+    # Also on file: run_command notes its run in a subshell.
+    [ -z "$E2E_SIM_FILE" ] || printf '%s\n' "$E2E_SIM_FILE" >>"$E2E_ROOT/sim-files"
 }
 
 # The pane's shell stays (sleeping) after the program ends, so that what the
@@ -284,7 +362,7 @@ E2E_RELEASE="echo go > $(printf %q "$WORK/go")"
 e2e_start() {
     local hold=$1
     shift
-    tm kill-session -t "$E2E_SESSION" >/dev/null 2>&1
+    tm kill-session -t "=$E2E_SESSION" >/dev/null 2>&1
     note_simulated_switch "$@"
     rm -f "$WORK/status" "$WORK/status.tmp"
     rm -f "$WORK/stty.before" "$WORK/stty.after"
@@ -304,6 +382,7 @@ e2e_start() {
     cmd+=$program
     for a in "$@"; do cmd+=" $(printf %q "$a")"; done
     cmd+="; rc=\$?; stty -g > $w/stty.after; echo \$rc > $w/status.tmp; mv $w/status.tmp $w/status; $E2E_KEEP_PANE"
+    [ -n "$E2E_READER_PID" ] || e2e_reader_start
     tm new-session -d -x 80 -y "$E2E_ROWS" -s "$E2E_SESSION" "$cmd" || fail "tmux could not start"
     # Everything the program writes to the terminal also goes to pane.log, so
     # a brief status message is not missed when a poll comes late (a loaded
@@ -311,9 +390,9 @@ e2e_start() {
     : > "$WORK/pane.log"
     exec {E2E_LOG_FD}<&- {E2E_LOG_FD}<"$WORK/pane.log"
     E2E_SENT_AT=0
-    tm pipe-pane -t "$E2E_SESSION" -o "cat >> $w/pane.log"
+    tm pipe-pane -t "=$E2E_SESSION:" -o "cat >> $w/pane.log"
     local size
-    size=$(tm display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
+    size=$(tm display-message -p -t "=$E2E_SESSION:" '#{pane_width}x#{pane_height}')
     [ "$size" = "80x$E2E_ROWS" ] || fail "pane is $size, not 80x$E2E_ROWS"
     if [ -n "$hold" ]; then
         wait_until 10 test -s "$WORK/held.pid" || fail "the held program did not start"
@@ -333,7 +412,7 @@ run_aside() {
     cmd+=" 2>$w/aside.err; echo \$? > $w/aside.tmp; mv $w/aside.tmp $w/aside.status; $E2E_KEEP_PANE"
     tm new-session -d -x 80 -y 25 -s aside "$cmd" || fail "tmux could not start the second program"
     wait_until 10 test -s "$WORK/aside.status" || fail "the second program did not end"
-    tm kill-session -t aside >/dev/null 2>&1
+    tm kill-session -t =aside >/dev/null 2>&1
     cat "$WORK/aside.status"
 }
 
@@ -346,7 +425,8 @@ run_command() {
     local name=$1 status=0 problem
     shift
     note_simulated_switch "$@"
-    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err" {E2E_NAP_FD}>&- {E2E_LOG_FD}>&-) ||
+    (cd "$WORK" && exec timeout 60 env -u TERM "$MORVALE" "$@" </dev/null >"$WORK/$name.out" 2>"$WORK/$name.err" \
+        {E2E_NAP_FD}>&- {E2E_LOG_FD}>&- {E2E_REQ_FD}>&- {E2E_ANS_FD}>&-) ||
         status=$?
     [ "$status" != 124 ] || fail "morvale $* did not end within 60 s"
     problem=$(line_timing_problem "$E2E_SIM_FILE")
@@ -361,7 +441,7 @@ assert_terminal_restored() {
     cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
         fail "terminal modes changed: before $(cat "$WORK/stty.before"), after $(cat "$WORK/stty.after")"
     local flags
-    flags=$(tm display-message -p -t "$E2E_SESSION" 'alternate=#{alternate_on} cursor=#{cursor_flag}')
+    flags=$(tm display-message -p -t "=$E2E_SESSION:" 'alternate=#{alternate_on} cursor=#{cursor_flag}')
     [ "$flags" = "alternate=0 cursor=1" ] || fail "terminal not given back: $flags"
     pass "terminal restored (modes, normal screen, visible cursor)"
 }
@@ -369,31 +449,42 @@ assert_terminal_restored() {
 # The pid of the morvale process in the pane (the pane's shell's child).
 morvale_pid() {
     local shell
-    shell=$(tm display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+    shell=$(tm display-message -p -t "=$E2E_SESSION:" '#{pane_pid}')
     pgrep -P "$shell" -f "$MORVALE" | head -n1
 }
 
 # screen: the whole screen, 25 lines.
-screen() { tm capture-pane -p -t "$E2E_SESSION"; }
+screen() { e2e_ask lines; }
+
+# screen_into ARRAY: the whole screen, read once, into ARRAY (row N in
+# ARRAY[N - 1], trailing blanks left out): for checks of many cells at once.
+screen_into() { e2e_ask_into "$1" lines; }
 
 # screen_row N: row N (1-based), padded to 80 columns.
 screen_row() {
-    local rows
-    mapfile -t rows < <(screen)
-    printf '%-80s\n' "${rows[$1 - 1]:-}"
+    local e2e_row
+    row_into e2e_row "$1"
+    printf '%s\n' "$e2e_row"
+}
+# row_into VAR N: row N, padded to 80 columns, into VAR.
+row_into() {
+    local -n e2e_row_var=$1
+    local e2e_lines
+    e2e_ask_into e2e_lines row "$2"
+    printf -v e2e_row_var '%-80s' "${e2e_lines[0]:-}"
 }
 
 # text_at ROW COL LEN: the LEN characters from column COL (1-based) of ROW.
 text_at() {
     local row
-    row=$(screen_row "$1")
+    row_into row "$1"
     printf '%s\n' "${row:$(($2 - 1)):$3}"
 }
 
 # assert_row N TEXT: row N contains TEXT.
 assert_row() {
     local row
-    row=$(screen_row "$1")
+    row_into row "$1"
     [[ "$row" == *"$2"* ]] || fail "row $1 does not contain '$2' (row is '${row%"${row##*[! ]}"}')"
     pass "row $1 shows '$2'"
 }
@@ -401,13 +492,18 @@ assert_row() {
 # assert_at ROW COL TEXT: TEXT stands at ROW, COL exactly.
 assert_at() {
     local got
-    got=$(text_at "$1" "$2" "${#3}")
+    row_into got "$1"
+    got=${got:$(($2 - 1)):${#3}}
     [ "$got" = "$3" ] || fail "at row $1 column $2: got '$got', expected '$3'"
     pass "row $1 column $2 shows '$3'"
 }
 
 # row_blank N: row N holds only spaces.
-row_blank() { [[ "$(screen_row "$1")" =~ ^\ *$ ]]; }
+row_blank() {
+    local row
+    row_into row "$1"
+    [[ "$row" =~ ^\ *$ ]]
+}
 
 # assert_row_blank N
 assert_row_blank() { row_blank "$1" || fail "row $1 is not blank: '$(screen_row "$1")'"; }
@@ -419,14 +515,14 @@ assert_screen_lacks() {
 }
 
 # screen_shows TEXT: the screen shows TEXT somewhere.
-screen_shows() {
-    local all
-    all=$(screen)
-    [[ "$all" == *"$1"* ]]
-}
+screen_shows() { e2e_ask find "$1"; }
 screen_lacks() { ! screen_shows "$1"; }
 # shows_at ROW COL TEXT: TEXT stands at ROW, COL.
-shows_at() { [ "$(text_at "$1" "$2" "${#3}")" = "$3" ]; }
+shows_at() {
+    local row
+    row_into row "$1"
+    [ "${row:$(($2 - 1)):${#3}}" = "$3" ]
+}
 
 # wait_for TEXT [TIMEOUT]: polls the screen until TEXT appears.
 wait_for() {
@@ -463,7 +559,7 @@ wait_exit() {
 # screen with wrapped lines joined, or in the recorded output (which may
 # miss what a quick program wrote before the recording began).
 output_lines() {
-    { tm capture-pane -p -J -t "$E2E_SESSION"; cat "$WORK/pane.log"; } | tr -d '\r' | sed 's/ *$//'
+    { e2e_ask lines -J; cat "$WORK/pane.log"; } | tr -d '\r' | sed 's/ *$//'
 }
 wrote_line() { output_lines | grep -qxF -- "$1"; }
 wait_output() {
@@ -474,30 +570,36 @@ wait_output() {
 
 # send KEY...: tmux key names (Up Down Left Right Tab BSpace Enter Escape
 # Space DC ...) or single characters.
-send() { mark_output; tm send-keys -t "$E2E_SESSION" "$@"; }
+send() { mark_output; tm send-keys -t "=$E2E_SESSION:" "$@"; }
 
 # type_text TEXT: literal characters.
-type_text() { mark_output; tm send-keys -t "$E2E_SESSION" -l -- "$1"; }
+type_text() { mark_output; tm send-keys -t "=$E2E_SESSION:" -l -- "$1"; }
 
 # escape: Esc alone; the caller waits for the screen it leads to before
 # sending more keys (a lone Esc is told apart by its pause).
-escape() { mark_output; tm send-keys -t "$E2E_SESSION" Escape; }
+escape() { mark_output; tm send-keys -t "=$E2E_SESSION:" Escape; }
 
 # mark_output: remembers how much the program had written before a key went
 # out; output_since_key tells whether TEXT was written after that.
 E2E_SENT_AT=0
-mark_output() { E2E_SENT_AT=$(stat -c %s "$WORK/pane.log" 2>/dev/null || echo 0); }
+mark_output() {
+    # pane.log read to its end: the position of E2E_LOG_FD is then its size.
+    while output_arrived; do :; done
+    local key value
+    E2E_SENT_AT=0
+    while read -r key value; do
+        [ "$key" = pos: ] && { E2E_SENT_AT=$value; break; }
+    done <"/proc/self/fdinfo/$E2E_LOG_FD"
+}
 output_since_key() { tail -c +$((E2E_SENT_AT + 1)) "$WORK/pane.log" 2>/dev/null | grep -qaF -- "$1"; }
 
 # The screen with its colours, as "ROW|COL|FG|BG|BLINK|TEXT" runs of equal
 # attributes (FG/BG: 0-15 or d for the terminal default; reverse applied).
-attribute_runs() {
-    tm capture-pane -p -e -t "$E2E_SESSION" | perl -CS -e "$E2E_PERL_SGR" "$@"
-}
+attribute_runs() { e2e_ask runs; }
 
 # highlighted_text: the texts drawn black on light grey (the selected item,
 # text being typed), one per line as "ROW COL TEXT", status messages left out.
-highlighted_text() { attribute_runs highlighted; }
+highlighted_text() { e2e_ask highlighted; }
 
 # The row the status line shows on: 25, or the last row of a shorter terminal.
 status_row() { echo $((E2E_ROWS < 25 ? E2E_ROWS : 25)); }
@@ -505,7 +607,7 @@ status_row() { echo $((E2E_ROWS < 25 ? E2E_ROWS : 25)); }
 # status_text: the text on the status row in blinking status colours.
 status_text() {
     local got
-    got=$(attribute_runs status "$(status_row)")
+    got=$(e2e_ask status "$(status_row)")
     printf '%s\n' "${got#*|}"
 }
 
@@ -526,12 +628,25 @@ assert_highlighted() {
 }
 
 # highlighted_is TEXT ROW COL: TEXT at ROW, COL is the one highlighted item.
-highlighted_is() { [ "$(highlighted_text)" = "$2 $3 $1" ]; }
+highlighted_is() {
+    local items
+    e2e_ask_into items highlighted
+    [ ${#items[@]} = 1 ] && [ "${items[0]}" = "$2 $3 $1" ]
+}
 # highlight_includes TEXT ROW COL: TEXT at ROW, COL is highlighted, maybe among others.
-highlight_includes() { highlighted_text | grep -qxF -- "$2 $3 $1"; }
+highlight_includes() {
+    local items item
+    e2e_ask_into items highlighted
+    for item in ${items[@]+"${items[@]}"}; do [ "$item" = "$2 $3 $1" ] && return 0; done
+    return 1
+}
 # highlight_differs HIGHLIGHTED: the highlighted items are no longer those
 # highlighted_text printed as HIGHLIGHTED.
-highlight_differs() { [ "$(highlighted_text)" != "$1" ]; }
+highlight_differs() {
+    local items IFS=$'\n'
+    e2e_ask_into items highlighted
+    [ "${items[*]}" != "$1" ]
+}
 
 # wait_highlighted TEXT ROW COL [TIMEOUT]
 wait_highlighted() {
@@ -615,8 +730,8 @@ wait_status() {
 status_seen() {
     local got
     # One capture per poll: the status run's column and text together.
-    got=$(attribute_runs status "$(status_row)")
-    if [ "$got" = "$2|$1" ]; then
+    e2e_ask_into got status $((E2E_ROWS < 25 ? E2E_ROWS : 25))
+    if [ "${got[0]}" = "$2|$1" ]; then
         E2E_STATUS_SEEN=screen
     elif output_since_key "$1"; then
         E2E_STATUS_SEEN=output
@@ -707,146 +822,77 @@ state_key() {
     awk -v k="$2" '{ sub(/#.*/, "") } $1 == k { v = $2 } END { print v }' "$1"
 }
 
-# Bytes of the EEPROM on a bus.
-get_byte() { "$E2E_PY" -S -c "$E2E_PY_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
-get_bytes() { "$E2E_PY" -S -c "$E2E_PY_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
-set_byte() { "$E2E_PY" -S -c "$E2E_PY_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
-fix_checksum() { "$E2E_PY" -S -c "$E2E_PY_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
-dump_bus() { "$E2E_PY" -S -c "$E2E_PY_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
+# Bytes of the EEPROM on a bus (perl: it starts in a tenth of python's time).
+get_byte() { perl -e "$E2E_PERL_STATE" get "$@"; }            # FILE BUS OFFSET -> hex
+get_bytes() { perl -e "$E2E_PERL_STATE" get "$@"; }           # FILE BUS FIRST LAST -> hex list
+set_byte() { perl -e "$E2E_PERL_STATE" set "$@" || fail "set_byte $*"; }  # FILE BUS OFFSET VALUE
+fix_checksum() { perl -e "$E2E_PERL_STATE" checksum "$@" || fail "fix_checksum $*"; }  # FILE BUS
+dump_bus() { perl -e "$E2E_PERL_STATE" dump "$@"; }           # FILE BUS -> 256 hex bytes
 
-# ------------------------------------------------------------- python helpers
+# --------------------------------------------------------------- perl helpers
 
-E2E_PERL_SGR=$(cat <<'PERL'
-# Reads `capture-pane -p -e` output; prints runs of equal attributes as
-# ROW|COL|FG|BG|BLINK|TEXT with reverse video applied. With the argument
-# "highlighted", only the runs in highlight colours (black on light grey,
-# steady), as "ROW COL TEXT" without trailing blanks; with "status ROW", the
-# runs of ROW in status colours (light grey background, blinking) as one
-# line "COL|TEXT": the first one's column, and their texts joined.
-my ($mode, $status_row) = (shift(@ARGV) // '', shift(@ARGV) // 0);
-my ($status_col, $status_text) = ('', '');
-my @basic = (0, 4, 2, 6, 1, 5, 3, 7);    # ANSI -> PC colour number
-sub pc { my $a = shift; return $basic[$a % 8] + ($a >= 8 ? 8 : 0); }
-my $row = 0;
-while (my $line = <STDIN>) {
-    last if ++$row > 25;
-    chomp $line;
-    my ($fg, $bg, $blink, $rev) = ('d', 'd', 0, 0);
-    my (@runs, $col);
-    $col = 1;
-    my $put = sub {
-        my $text = shift;
-        return if $text eq '';
-        my ($f, $b) = $rev ? ($bg, $fg) : ($fg, $bg);
-        if ($rev) { $f = 0 if $f eq 'd'; $b = 7 if $b eq 'd'; }
-        my $key = "$f|$b|" . ($blink ? 1 : 0);
-        if (@runs && $runs[-1][1] eq $key && $runs[-1][0] + length($runs[-1][2]) == $col) {
-            $runs[-1][2] .= $text;
-        } else {
-            push @runs, [$col, $key, $text];
-        }
-        $col += length $text;
-    };
-    my $pos = 0;
-    while ($line =~ /\e\[([0-9;:]*)m|\e\[[0-9;?]*[A-Za-z]|\e[()][0-9A-Za-z]|\e./g) {
-        $put->(substr($line, $pos, $-[0] - $pos));
-        $pos = $+[0];
-        next unless defined $1;
-        my @codes = $1 eq '' ? (0) : map { $_ eq '' ? 0 : $_ + 0 } split /[;:]/, $1, -1;
-        for (my $i = 0; $i < @codes; $i++) {
-            my $c = $codes[$i];
-            if ($c == 0) { ($fg, $bg, $blink, $rev) = ('d', 'd', 0, 0); }
-            elsif ($c == 5 || $c == 6) { $blink = 1; }
-            elsif ($c == 25) { $blink = 0; }
-            elsif ($c == 7) { $rev = 1; }
-            elsif ($c == 27) { $rev = 0; }
-            elsif ($c >= 30 && $c <= 37) { $fg = pc($c - 30); }
-            elsif ($c >= 90 && $c <= 97) { $fg = pc($c - 90 + 8); }
-            elsif ($c == 39) { $fg = 'd'; }
-            elsif ($c >= 40 && $c <= 47) { $bg = pc($c - 40); }
-            elsif ($c >= 100 && $c <= 107) { $bg = pc($c - 100 + 8); }
-            elsif ($c == 49) { $bg = 'd'; }
-            elsif (($c == 38 || $c == 48) && $i + 1 < @codes) {
-                if ($codes[$i + 1] == 5 && $i + 2 < @codes) {
-                    my $n = $codes[$i + 2];
-                    my $v = $n < 16 ? pc($n) : "x$n";
-                    if ($c == 38) { $fg = $v; } else { $bg = $v; }
-                    $i += 2;
-                } elsif ($codes[$i + 1] == 2) {
-                    $i += 4;
-                }
-            }
-        }
-    }
-    $put->(substr($line, $pos));
-    for (@runs) {
-        my ($c, $key, $text) = @$_;
-        if ($mode eq 'highlighted') {
-            next unless $key eq '0|7|0';
-            $text =~ s/ +$//;
-            print "$row $c $text\n" if $text ne '';
-        } elsif ($mode eq 'status') {
-            next unless $row == $status_row && $key =~ /\|7\|1$/;
-            $status_col = $c if $status_col eq '';
-            $status_text .= $text;
-        } else {
-            print "$row|$c|$key|$text\n";
-        }
-    }
-}
-print "$status_col|$status_text\n" if $mode eq 'status';
-PERL
-)
 
-E2E_PY_STATE=$(cat <<'PY'
+E2E_PERL_STATE=$(cat <<'PERL'
 # Reads and edits EEPROM bytes of a morvale-sim state file in place.
 #   get FILE BUS OFFSET [LAST]   hex byte(s)
 #   set FILE BUS OFFSET VALUE    (hex)
 #   checksum FILE BUS            byte 0x5e := two's complement of the sum of 0x00..0x5d
 #   dump FILE BUS                all 256 bytes
-import re, sys
-def load(path, bus):
-    lines = open(path).read().split('\n')
-    start = None
-    for i, l in enumerate(lines):
-        w = l.split('#')[0].split()
-        if len(w) == 2 and w[0] == 'bus' and int(w[1], 16) == bus:
-            start = i
-    if start is None:
-        sys.exit('no bus %d in %s' % (bus, path))
-    rows = {}
-    for i in range(start + 1, len(lines)):
-        w = lines[i].split('#')[0].split()
-        if not w: continue
-        m = re.fullmatch(r'([0-9a-fA-F]{2}):', w[0])
-        if not m: break
-        rows[int(m.group(1), 16)] = i
-        if len(rows) == 16: break
-    return lines, rows
-def row_bytes(lines, i):
-    return [int(b, 16) for b in lines[i].split('#')[0].split()[1:17]]
-def byte(lines, rows, off):
-    return row_bytes(lines, rows[off & 0xf0])[off & 15]
-def store(lines, rows, off, val):
-    i = rows[off & 0xf0]
-    b = row_bytes(lines, i); b[off & 15] = val & 0xff
-    lines[i] = '%02x: ' % (off & 0xf0) + ' '.join('%02x' % x for x in b)
-cmd, path, bus = sys.argv[1], sys.argv[2], int(sys.argv[3])
-lines, rows = load(path, bus)
-if cmd == 'get':
-    first = int(sys.argv[4], 16); last = int(sys.argv[5], 16) if len(sys.argv) > 5 else first
-    print(' '.join('%02x' % byte(lines, rows, a) for a in range(first, last + 1)))
-elif cmd == 'dump':
-    print(' '.join('%02x' % byte(lines, rows, a) for a in range(256)))
-else:
-    if cmd == 'set':
-        store(lines, rows, int(sys.argv[4], 16), int(sys.argv[5], 16))
-    elif cmd == 'checksum':
-        store(lines, rows, 0x5e, -sum(byte(lines, rows, a) for a in range(0x5e)))
-    else:
-        sys.exit('unknown command ' + cmd)
-    open(path, 'w').write('\n'.join(lines))
-PY
+use strict;
+use warnings;
+my ($cmd, $path, $bus) = @ARGV;
+sub words { my ($code) = split /#/, $_[0], 2; return split ' ', $code // ''; }
+open(my $in, '<', $path) or die "$path: $!\n";
+my @lines = split /\n/, do { local $/; <$in> }, -1;
+close $in;
+my $start;
+for my $i (0 .. $#lines) {
+    my @w = words($lines[$i]);
+    $start = $i if @w == 2 && $w[0] eq 'bus' && hex($w[1]) == $bus;
+}
+die "no bus $bus in $path\n" unless defined $start;
+my %rows;
+for my $i ($start + 1 .. $#lines) {
+    my @w = words($lines[$i]);
+    next unless @w;
+    last unless $w[0] =~ /^([0-9a-fA-F]{2}):$/;
+    $rows{hex $1} = $i;
+    last if keys %rows == 16;
+}
+sub row_bytes { my @w = words($lines[$_[0]]); return map { hex } @w[1 .. ($#w < 16 ? $#w : 16)]; }
+sub byte {
+    my $off = shift;
+    my $i = $rows{$off & 0xf0} // die "no row " . sprintf('%02x', $off & 0xf0) . " of bus $bus in $path\n";
+    return (row_bytes($i))[$off & 15];
+}
+sub store {
+    my ($off, $val) = @_;
+    my $i = $rows{$off & 0xf0} // die "no row " . sprintf('%02x', $off & 0xf0) . " of bus $bus in $path\n";
+    my @b = row_bytes($i);
+    $b[$off & 15] = $val & 0xff;
+    $lines[$i] = sprintf('%02x: ', $off & 0xf0) . join(' ', map { sprintf '%02x', $_ } @b);
+}
+if ($cmd eq 'get') {
+    my $first = hex $ARGV[3];
+    my $last = @ARGV > 4 ? hex $ARGV[4] : $first;
+    print join(' ', map { sprintf '%02x', byte($_) } $first .. $last), "\n";
+} elsif ($cmd eq 'dump') {
+    print join(' ', map { sprintf '%02x', byte($_) } 0 .. 255), "\n";
+} else {
+    if ($cmd eq 'set') {
+        store(hex $ARGV[3], hex $ARGV[4]);
+    } elsif ($cmd eq 'checksum') {
+        my $sum = 0;
+        $sum += byte($_) for 0 .. 0x5d;
+        store(0x5e, -$sum);
+    } else {
+        die "unknown command $cmd\n";
+    }
+    open(my $out, '>', $path) or die "$path: $!\n";
+    print $out join("\n", @lines);
+    close $out or die "$path: $!\n";
+}
+PERL
 )
 
 # bus_diff FILE-A FILE-B BUS: the offsets (hex) at which the EEPROMs on BUS

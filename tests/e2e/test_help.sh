@@ -15,18 +15,18 @@ write_help() { for i in $(seq 1 25); do help_line "$i"; printf '\n'; done >"$WOR
 
 # page_shows FIRST LAST: rows 3 to 22 show lines FIRST..LAST, then blank rows.
 page_shows() {
-    local row line
-    for ((row = 3; row <= 22; row++)); do
+    local row line rows text
+    screen_into rows   # every row from the one screen
+    for ((row = 2; row <= 23; row++)); do
         line=$(($1 + row - 3))
-        if [ "$line" -le "$2" ]; then
-            [ "$(screen_row "$row" | sed 's/ *$//')" = "$(help_line "$line")" ] ||
-                fail "row $row: '$(screen_row "$row")', expected help line $line"
+        text=${rows[row - 1]:-}
+        text=${text%"${text##*[! ]}"}
+        if [ "$row" -ge 3 ] && [ "$row" -le 22 ] && [ "$line" -le "$2" ]; then
+            [ "$text" = "$(help_line "$line")" ] || fail "row $row: '$text', expected help line $line"
         else
-            assert_row_blank "$row"
+            [ -z "$text" ] || fail "row $row is not blank: '$text'"
         fi
     done
-    assert_row_blank 2
-    assert_row_blank 23
     pass "rows 3-22 show help lines $1-$2"
 }
 

@@ -123,14 +123,22 @@ expect(text['vlans'], str(len(doc['vlans'])), 'text vlans')
 PY
 )
 
+# configured PORTS MODEL VLAN-STORE-TEXT CREATE-OPTION...: a switch of PORTS
+# ports in show$PORTS.sim, configured through the screens.
+configured() {
+    local ports=$1 model=$2 store_text=$3
+    shift 3
+    step "$ports ports ($store_text): configured through the screens"
+    rm -f "$WORK/morvale.dos"
+    sim_create "$WORK/show$ports.sim" --ports="$ports" "$@"
+    configure "$WORK/show$ports.sim" "$model"
+}
+
 show_case() {  # PORTS MODEL CHIPS VLAN-STORE-TEXT VLAN-STORE-JSON CREATE-OPTION...
     local ports=$1 model=$2 chips=$3 store_text=$4 store_json=$5
     shift 5
-    step "$ports ports ($store_text): configured through the screens"
     local SIM="$WORK/show$ports.sim"
-    rm -f "$WORK/morvale.dos"
-    sim_create "$SIM" --ports="$ports" "$@"
-    configure "$SIM" "$model"
+    configured "$ports" "$model" "$store_text" "$@"
     cp "$SIM" "$WORK/before.sim"
 
     step "$ports ports: --show"
@@ -178,8 +186,11 @@ $(cat "$WORK/text.out")"
 
 case_ports_8() { show_case 8 08 1 "VLAN EEPROM" vlan-eeprom --no-full-duplex; }
 
-case_ports_16() {
-    show_case 16 16 2 "VLAN EEPROM" vlan-eeprom
+case_ports_16() { show_case 16 16 2 "VLAN EEPROM" vlan-eeprom; }
+
+# On the 16-port switch of ports_16, configured the same way.
+case_detect() {
+    configured 16 16 "VLAN EEPROM"
 
     step "--detect finds the switch and changes nothing"
     SIM="$WORK/show16.sim"

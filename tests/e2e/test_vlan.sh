@@ -6,13 +6,15 @@ source "$(dirname "$0")/lib.sh" "$@"
 # assert_cells PORTS MEMBER...: the cells of ports 1..PORTS, on exactly for
 # the members.
 assert_cells() {
-    local ports=$1 p want row col got
+    local ports=$1 p want row col got rows line
     shift
+    screen_into rows   # every cell from the one screen
     for ((p = 1; p <= ports; p++)); do
         want="<   >"
         [[ " $* " == *" $p "* ]] && want="< V >"
         read -r row col <<<"$(vlan_cell "$p")"
-        got=$(text_at "$row" "$col" 5)
+        printf -v line '%-80s' "${rows[row - 1]:-}"
+        got=${line:col - 1:5}
         [ "$got" = "$want" ] || fail "cell of port $p at $row,$col is '$got', expected '$want'"
     done
     pass "cells of ports 1-$ports: members ${*:-none}"
