@@ -741,7 +741,7 @@ status_seen() {
 }
 
 # wait_status_clear SECONDS: waits until row 25 is blank again, after a
-# message that stays SECONDS (1, 2 or 3, as the spec's Part for it says) and
+# message that stays SECONDS (1, 2 or 3: the time the program shows it) and
 # has been seen: at most SECONDS and E2E_STATUS_SLACK beyond (status_deadline).
 wait_status_clear() {
     local timeout
