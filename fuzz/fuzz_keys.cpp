@@ -187,12 +187,13 @@ bool parse(const uint8_t* data, size_t size, Input& in) {
 }
 
 // The patches, on a switch and (for the chips) on the images a probe of it
-// loads. Chip 0's version byte stays: the switch choice gives it.
+// loads. Every chip's version byte stays: the switch choice gives it, and a
+// probe refuses a load whose chips' versions it does not accept.
 void applyPatches(const Input& in, SimState& state, SwitchImages* images) {
     for (const Patch& p : in.patches) {
         if (!state.buses[p.bus]) continue;
         for (unsigned a = p.address; a < 256u && a < p.address + p.length; ++a) {
-            if (p.bus == 0 && a == VersionAddress) continue;
+            if (p.bus < in.choice.chips() && a == VersionAddress) continue;
             (*state.buses[p.bus])[a] = p.value;
             if (images && p.bus <= images->lastChip) images->ConfigImage[p.bus][a] = p.value;
         }
