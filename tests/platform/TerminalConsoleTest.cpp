@@ -106,8 +106,9 @@ TEST_F(TerminalConsoleTest, ShowsCodePage437AndTheColoursOfTheBuffer) {
         EXPECT_EQ(out.find('\x01'), std::string::npos) << "a control byte reached the terminal";
         EXPECT_NE(out.find("\x1b[30m\x1b[47mHL"), std::string::npos) << "highlight: black on light grey";
         EXPECT_NE(out.find("\x1b[93m"), std::string::npos) << "colour 14 is bright yellow";
-        // The status line: blink (SGR 5) among the attributes set just before it.
-        EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*;5m(\x1b\\[[0-9;]*m)*OK !"))) << out;
+        // The status line: blink (SGR 5, alone or in a list) among the
+        // attributes set just before it.
+        EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[([0-9;]*;)?5(;[0-9;]*)?m(\x1b\\[[0-9;]*m)*OK !"))) << out;
         EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "hidden cursor";
         child.send("q");
         auto status = child.waitExit();
