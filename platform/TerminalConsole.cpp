@@ -191,6 +191,7 @@ struct TerminalConsole::Impl {
     Look current;
     bool lookKnown = false;
     int atRow = -1, atCol = -1;
+    bool resuming = false;  // back from a suspend, before curses' first update
 
     KeyDecoder decoder;
     std::chrono::steady_clock::time_point escapeDeadline{};
@@ -278,21 +279,20 @@ struct TerminalConsole::Impl {
     // (which also resets the colours), the rest is added.
     void setLook(const Look& to) {
         if (lookKnown && current == to) return;
-        Look now = lookKnown ? current : Look{true, true, true, -2, -2};
+        Look now = current;
+        // Not known (as at the start): everything is set anew.
+        const bool off = !lookKnown || (now.blink && !to.blink) || (now.bold && !to.bold) ||
+                         (now.reverse && !to.reverse);
+        if (off) now = Look{};
         auto lacks = [](bool want, bool have, const std::string& cap) { return want && !have && cap.empty(); };
-        const bool off = (now.blink && !to.blink) || (now.bold && !to.bold) || (now.reverse && !to.reverse);
         const bool anyOn = to.blink || to.bold || to.reverse;
-        const bool individually = !lacks(to.blink, now.blink && !off, caps.blink) &&
-                                  !lacks(to.bold, now.bold && !off, caps.bold) &&
-                                  !lacks(to.reverse, now.reverse && !off, caps.rev);
+        const bool individually = !lacks(to.blink, now.blink, caps.blink) && !lacks(to.bold, now.bold, caps.bold) &&
+                                  !lacks(to.reverse, now.reverse, caps.rev);
         if (anyOn && !caps.sgr.empty() && (off || !individually)) {
             send(tiparm(caps.sgr.c_str(), 0, 0, to.reverse ? 1 : 0, to.blink ? 1 : 0, 0, to.bold ? 1 : 0, 0, 0, 0));
             now = Look{to.blink, to.bold, to.reverse, -1, -1};
         } else {
-            if (off) {
-                send(caps.sgr0);
-                now = Look{};
-            }
+            if (off) send(caps.sgr0);
             if (to.blink && !now.blink) send(caps.blink);
             if (to.bold && !now.bold) send(caps.bold);
             if (to.reverse && !now.reverse) send(caps.rev);
@@ -390,6 +390,13 @@ struct TerminalConsole::Impl {
     // cursor at the top left) before curses itself writes: its updates
     // and its end compare against that.
     void syncCurses() {
+        if (resuming) {
+            // Nothing goes out before curses has put the program's screen
+            // back: the shell's screen keeps its cursor for the way out.
+            lookKnown = false;
+            atRow = atCol = -1;
+            return;
+        }
         setLook(normalLook());
         std::fflush(stdout);
         mvcur(-1, -1, 0, 0);
@@ -407,6 +414,7 @@ struct TerminalConsole::Impl {
         wmove(stdscr, 0, 0);
         wnoutrefresh(stdscr);
         doupdate();
+        resuming = false;
         shown.fill(Cell{});
         current = normalLook();
         lookKnown = true;
@@ -443,6 +451,7 @@ struct TerminalConsole::Impl {
             }
             wnoutrefresh(stdscr);
             doupdate();
+            resuming = false;
             current = normalLook();
             lookKnown = true;
             atRow = atCol = -1;
@@ -498,6 +507,7 @@ struct TerminalConsole::Impl {
         suspendSeen = 0;
         syncCurses();
         endwin();
+        resuming = true;
         giveBackStyle();
         struct sigaction ours {};
         struct sigaction standard {};
@@ -645,6 +655,7 @@ bool TerminalConsole::begin(std::string& error) {
     impl_->lookKnown = false;
     impl_->atRow = impl_->atCol = -1;
     impl_->freshScreen = false;
+    impl_->resuming = false;
 
     // The underline cursor style, where the terminal can set one; the DOS
     // cursor blinks, so the blinking underline. On the way out the style
