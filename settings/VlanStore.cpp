@@ -177,7 +177,7 @@ void VlanStore::loadVlanTable() {
     if (tableLoaded) tableLoaded();
 }
 
-bool VlanStore::eraseVlanEeprom() {
+bool VlanStore::clearVlanEeprom() {
     const std::optional<layout::VlanStorePlace> store = presentStore();
     if (!store) return false;
     return *store == layout::VlanStorePlace::VlanFile || writeVlanEeprom(eepromBytes(nullptr, 0));

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "access/ImageWriteBack.h"
 #include "access/SwitchLayout.h"
 #include "access/SwitchLink.h"
 #include "access/VlanFile.h"
@@ -22,7 +21,7 @@ using VlanRows = std::array<std::array<uint8_t, 32>, 32>;  // [VLAN row][port in
 // definitions were last read from: an operation that finds the other one
 // (a VLAN EEPROM that stopped answering passes the presence test as absent)
 // fails instead of turning to the file.
-class VlanStore : public VlanEepromEraser {
+class VlanStore {
 public:
     explicit VlanStore(SwitchLink& link) : link_(link) {}
 
@@ -61,9 +60,10 @@ public:
     // table (VLAN Mapping) puts VLAN 1 on its cells there, without drawing.
     std::function<void()> tableLoaded;
 
-    // Empties the VLAN EEPROM when place() is the VLAN EEPROM; false when it
-    // no longer answers there or keeps a byte.
-    bool eraseVlanEeprom() override;
+    // Empties the VLAN EEPROM's list when place() is the VLAN EEPROM, and
+    // leaves the VLAN file as it is; false when the VLAN EEPROM no longer
+    // answers there or keeps a byte.
+    bool clearVlanEeprom();
 
     // Start-up check of the VLAN file, made before the switch is touched: when
     // there is one, it must be a regular file (or a link to one) of bounded

@@ -119,9 +119,10 @@ bool TrunkSettings::fixStaticMacDestinations() {
     SwitchLink& link = engine_.link();
     const uint8_t lastChip = link.lastChip();
     bool written = true;
-    auto rewrite = [&](EepromAddress address, uint8_t value) {
-        link.bus.eepromWriteByte(address, value);
-        if (link.bus.eepromReadByte(address) != value) written = false;
+    // Each destination is read back as soon as it is written; the table lies
+    // past the checksummed bytes, so no checksum changes.
+    auto rewrite = [&](uint8_t chip, EepromAddress address, uint8_t value) {
+        if (writer_.writeByte(chip, address, value) != ApplyOutcome::Ok) written = false;
     };
     for (uint8_t c = 0; c <= lastChip; ++c) {
         link.port.selectBus(c);
@@ -132,9 +133,9 @@ bool TrunkSettings::fixStaticMacDestinations() {
             const uint8_t destination = link.bus.eepromReadByte(layout::staticMacDestination(i));
             if (port >= trunkMember.size()) continue;  // not a port of any model
             if (layout::pointsAtTrunk(destination)) {
-                if (trunkMember[port] == 0) rewrite(layout::staticMacDestination(i), port);
+                if (trunkMember[port] == 0) rewrite(c, layout::staticMacDestination(i), port);
             } else if (trunkMember[port] == 1) {
-                rewrite(layout::staticMacDestination(i), layout::trunkDestination(port));
+                rewrite(c, layout::staticMacDestination(i), layout::trunkDestination(port));
             }
         }
     }

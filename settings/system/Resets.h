@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "access/ImageWriteBack.h"
+#include "access/EepromWriter.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "ui/ScreenEngine.h"
@@ -11,8 +11,8 @@ namespace morvale {
 // The Yes buttons of the Factory Reset and System Reset screens.
 class Resets {
 public:
-    Resets(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& vlanStore, PortSettings& ports)
-        : engine_(engine), writeBack_(writeBack), vlanStore_(vlanStore), ports_(ports) {}
+    Resets(ScreenEngine& engine, EepromWriter& writer, VlanStore& vlanStore, PortSettings& ports)
+        : engine_(engine), writer_(writer), vlanStore_(vlanStore), ports_(ports) {}
 
     void factoryReset(Screen& screen, const char* direction);
     // Releases the switch and ends the program with status 0 (throws ProgramExit).
@@ -20,7 +20,7 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ImageWriteBack& writeBack_;
+    EepromWriter& writer_;
     VlanStore& vlanStore_;
     PortSettings& ports_;
 };

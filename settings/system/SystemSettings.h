@@ -1,5 +1,5 @@
 #pragma once
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
@@ -13,7 +13,7 @@ namespace morvale {
 // settings (SystemConfig.cpp).
 class SystemSettings {
 public:
-    SystemSettings(ScreenEngine& engine, ApplyWriter& writer, PortSettings& ports, TrunkSettings& trunks,
+    SystemSettings(ScreenEngine& engine, EepromWriter& writer, PortSettings& ports, TrunkSettings& trunks,
                    VlanStore& vlanStore, StaticMacSettings& staticMac)
         : engine_(engine),
           writer_(writer),
@@ -28,7 +28,7 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     PortSettings& ports_;
     TrunkSettings& trunks_;
     VlanStore& vlanStore_;

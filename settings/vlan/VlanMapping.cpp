@@ -9,7 +9,7 @@ constexpr int VlanIdItem = VlanMappingItem::VlanId;
 constexpr int CellsPerRow = 8;
 }  // namespace
 
-VlanSettings::VlanSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& store, const TrunkFlags& trunks)
+VlanSettings::VlanSettings(ScreenEngine& engine, EepromWriter& writer, VlanStore& store, const TrunkFlags& trunks)
     : engine_(engine), writer_(writer), store_(store), trunks_(trunks) {
     store_.tableLoaded = [this] { putRow(engine_.catalogue().vlanMapping); };
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
@@ -14,7 +14,7 @@ namespace morvale {
 class VlanSettings {
 public:
     // Puts every load of the table on the screen's cells.
-    VlanSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& store, const TrunkFlags& trunks);
+    VlanSettings(ScreenEngine& engine, EepromWriter& writer, VlanStore& store, const TrunkFlags& trunks);
     VlanSettings(const VlanSettings&) = delete;
     VlanSettings& operator=(const VlanSettings&) = delete;
 
@@ -45,7 +45,7 @@ private:
     void showAppliedTable(Screen& screen);
 
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     VlanStore& store_;
     const TrunkFlags& trunks_;
 };

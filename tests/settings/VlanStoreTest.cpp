@@ -323,7 +323,7 @@ TEST(VlanStoreWrite, AChangeThatDoesNotReadBackFails) {
         {"rows written", [&](VlanStore& s) { return s.writeVlanStore(&table, 1); }},
         {"list cleared", [](VlanStore& s) { return s.writeVlanStore(nullptr, -1); }},
         {"list replaced", [&](VlanStore& s) { return s.rewriteVlanStore(table, 1); }},
-        {"list erased by the factory write-back", [](VlanStore& s) { return s.eraseVlanEeprom(); }},
+        {"VLAN EEPROM's list emptied", [](VlanStore& s) { return s.clearVlanEeprom(); }},
     };
     // Byte 5 keeps 0x99: it is written by every change above.
     const SwitchSetup kept = vlanSwitch(8).vlanEeprom(true).set(3, 5, 0x99).writeProtect({3, 0x05, 0x05});
@@ -350,6 +350,38 @@ TEST(VlanStoreWrite, AChangeThatDoesNotReadBackFails) {
         Rig healthy(vlanSwitch(8).vlanEeprom(true));
         ASSERT_TRUE(healthy.start());
         EXPECT_TRUE(c.change(healthy.app.vlanStore));
+    }
+}
+
+// The factory reset's clear of the VLAN EEPROM: its list alone is emptied,
+// the presence-test byte and the bytes behind the list keep what they held;
+// without a VLAN EEPROM only the presence test goes on bus 3 and the VLAN
+// file stays as it is.
+TEST(VlanStoreClear, EmptiesTheVlanEepromsListOnly) {
+    SwitchSetup withEeprom = vlanSwitch(8).vlanEeprom(true);
+    for (unsigned a = 0; a < 256; ++a) withEeprom.set(3, a, static_cast<uint8_t>(a + 1));
+    {
+        SCOPED_TRACE("VLAN EEPROM");
+        VlanScreenRig r(withEeprom);
+        ASSERT_TRUE(r.start());
+        EXPECT_TRUE(r.store().clearVlanEeprom());
+        const auto vlan = r.chip(3);
+        for (unsigned a = 0; a < 256; ++a) EXPECT_EQ(vlan[a], a < 0x40 ? 0 : static_cast<uint8_t>(a + 1)) << a;
+    }
+    {
+        SCOPED_TRACE("VLAN file");
+        const std::string text = "1100" + std::string(28, '0') + "\r\n";
+        VlanScreenRig r(vlanSwitch(8).vlanFile(text));
+        ASSERT_TRUE(r.start());
+        r.sim.setTracing(true);
+        EXPECT_TRUE(r.store().clearVlanEeprom());
+        EXPECT_EQ(fileContents(VlanFileName), text);
+        // With nothing on the bus the trace shows only the refused device
+        // addresses: a write is START, A6, STOP right after the previous STOP
+        // (its polls then repeat START, A6), a read is START, A6, START, A7.
+        const BusTrace bus3 = r.trace(3);
+        EXPECT_EQ(bus3.refusedWrites(), 1u) << "the presence test's byte only";
+        EXPECT_EQ(bus3.refusedReads(), 2u) << "the presence test reads its byte before and after";
     }
 }
 

@@ -130,7 +130,7 @@ TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
         EXPECT_EQ(sumWithChecksum(eeprom), 0);
     }
     EXPECT_EQ(r.trunks().trunkActive, 0);
-    EXPECT_EQ(r.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
+    EXPECT_EQ(r.app.writer.renewChecksums(), ApplyOutcome::Ok) << "every bank holds what its chip now holds";
 }
 
 TEST(TrunkApply, TrunkOneOnSixteenPortsSeparatesItsMembers) {

@@ -99,6 +99,7 @@ TEST(FactoryReset, ReadBackFailureOnChipOneLeavesTheImageUnchanged) {
     // Chip 0 was written all the same; the Port Configuration page stays.
     EXPECT_EQ(r.chip(0)[0x20], 0x00);
     EXPECT_EQ(r.chip(1)[0x10], 0x77);
+    for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.chip(3)[a], 0) << "the VLAN EEPROM's list is emptied all the same";
     EXPECT_EQ(r.app.ports.portPage, 1);
     // Rows 0..15 of the VLAN table are cleared whatever the outcome.
     EXPECT_EQ(r.app.vlanStore.VlanTable[0][5], 0);

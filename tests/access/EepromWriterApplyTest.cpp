@@ -54,7 +54,7 @@ TEST(ApplyWriter, WritesEveryChipThenReadsBackAsEachRangeSays) {
         }
         rig.sim.setTracing(true);
 
-        EXPECT_EQ(rig.app.applyWriter.apply(Plan), c.outcome);
+        EXPECT_EQ(rig.app.writer.apply(Plan), c.outcome);
 
         for (int chip = 0; chip < 3; ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
