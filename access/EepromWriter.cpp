@@ -180,8 +180,7 @@ ApplyOutcome EepromWriter::writeByte(uint8_t chip, EepromAddress at, uint8_t val
 // ---------------------------------------------------------------- checksums
 
 ApplyOutcome EepromWriter::renewChecksums() {
-    return TerminationSignals::runUninterrupted(
-        [&] { return outcomeOf(renewChecksums(link_.images.ConfigImage)); });
+    return TerminationSignals::runUninterrupted([&] { return outcomeOf(renewChecksums(link_.images.ConfigImage)); });
 }
 
 uint8_t EepromWriter::checksumOnChip(uint8_t chip) {

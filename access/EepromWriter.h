@@ -42,8 +42,8 @@ struct ByteChange {
 // bytes that differ, and after the writes, how it read back.
 struct ChipChanges {
     Bank wanted{};
-    std::vector<ByteChange> changes;  // ascending addresses, the checksum among them when it changes
-    int written = 0;                  // byte writes made, the renewed checksum's included
+    std::vector<ByteChange> changes;          // ascending addresses, the checksum among them when it changes
+    int written = 0;                          // byte writes made, the renewed checksum's included
     ApplyOutcome outcome = ApplyOutcome::Ok;  // Failed: a byte read back otherwise than wanted
     int differing = 0;                        // bytes that read back otherwise
     std::optional<EepromAddress> firstDiffering;

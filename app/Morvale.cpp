@@ -16,9 +16,9 @@ Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& error
       trunks(engine, writer, vlanStore),
       ports(engine, writer),
       staticMac(engine, writer, trunks),
-      system(engine, writer, ports, trunks, vlanStore, staticMac),
+      system(engine, writer, ports, trunks, vlans, staticMac),
       vlans(engine, writer, vlanStore, trunks),
-      resets(engine, writer, vlanStore, ports),
+      resets(engine, writer, vlanStore, vlans, ports),
       help(engine),
       probe(link, errors),
       console_(console),
@@ -92,7 +92,7 @@ bool Morvale::probeLink(uint16_t requestedBase) {
 void Morvale::setupScreens() {
     console_.setCursorShape(CursorHidden);
     help.loadHelp(helpFiles);
-    setupForModel(engine, vlanStore.maxVlans);
+    setupForModel(engine, vlans.maxVlans);
 }
 
 void Morvale::finish() {

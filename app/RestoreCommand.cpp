@@ -200,12 +200,7 @@ bool RestoreCommand::showOutcome(const std::vector<ChipChanges>& chips, const Vl
 }
 
 bool RestoreCommand::storeVlans(VlanStore& store, VlanRestore& vlans) {
-    VlanRows rows{};
-    for (size_t v = 0; v < vlans.wanted.size(); ++v)
-        for (size_t i = 0; i < rows[v].size(); ++i) rows[v][i] = (vlans.wanted[v] >> i) & 1u;
-    const bool stored = vlans.wanted.empty()
-                            ? store.writeVlanStore(nullptr, -1)
-                            : store.rewriteVlanStore(rows, static_cast<int8_t>(vlans.wanted.size() - 1));
+    const bool stored = vlans.wanted.empty() ? store.clearVlanStore() : store.rewriteVlanStore(vlans.wanted);
     layout::VlanStoreEntries entries{};
     const layout::VlanStorePlace place = store.readVlanStore(entries);
     return stored && place == vlans.place && storedVlans(entries) == asReadBack(vlans.wanted);

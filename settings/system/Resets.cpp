@@ -18,10 +18,10 @@ void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
         const ApplyOutcome written = writer_.writeImages(link.images.DefaultImage);
         const bool vlanEepromCleared = vlanStore_.clearVlanEeprom();
         if (written != ApplyOutcome::Ok || !vlanEepromCleared) return ApplyOutcome::Failed;
-        return outcomeOf(vlanStore_.writeVlanStore(nullptr, -1));
+        return outcomeOf(vlanStore_.clearVlanStore());
     });
 
-    for (size_t row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);
+    for (size_t row = 0; row < 16; ++row) vlans_.VlanTable[row].fill(0);
 
     if (outcome != ApplyOutcome::Ok) {
         engine_.showStatus(screen, "Factory reset fail !");

@@ -1,9 +1,9 @@
 #pragma once
 #include "access/EepromWriter.h"
-#include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
 #include "settings/system/StaticMacSettings.h"
+#include "settings/vlan/VlanSettings.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -14,13 +14,8 @@ namespace morvale {
 class SystemSettings {
 public:
     SystemSettings(ScreenEngine& engine, EepromWriter& writer, PortSettings& ports, TrunkSettings& trunks,
-                   VlanStore& vlanStore, StaticMacSettings& staticMac)
-        : engine_(engine),
-          writer_(writer),
-          ports_(ports),
-          trunks_(trunks),
-          vlanStore_(vlanStore),
-          staticMac_(staticMac) {}
+                   VlanSettings& vlans, StaticMacSettings& staticMac)
+        : engine_(engine), writer_(writer), ports_(ports), trunks_(trunks), vlans_(vlans), staticMac_(staticMac) {}
 
     void refreshSettings();
     void agingChoiceChanged(Screen& screen, const char* direction);
@@ -31,7 +26,7 @@ private:
     EepromWriter& writer_;
     PortSettings& ports_;
     TrunkSettings& trunks_;
-    VlanStore& vlanStore_;
+    VlanSettings& vlans_;
     StaticMacSettings& staticMac_;
 };
 

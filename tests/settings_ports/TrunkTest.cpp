@@ -280,7 +280,8 @@ TEST(TrunkApply, AsksBeforeDiscardingStoredVlans) {
                 EXPECT_TRUE(std::filesystem::exists(VlanFileName));
                 EXPECT_EQ(std::filesystem::file_size(VlanFileName), 0u);
             }
-            EXPECT_EQ(r.app.vlanStore.VlanTable[0][0], 0);
+            r.run(r.screens().vlanMapping);  // its table is filled on entry
+            EXPECT_EQ(r.app.vlans.VlanTable[0][0], 0);
         } else {
             EXPECT_TRUE(r.console.statusMessages().empty());
             EXPECT_EQ(r.chip(0), chip0);
