@@ -43,9 +43,9 @@ struct SwitchSettings {
     std::array<bool, TrunkGroups> trunks{};
     bool balanceByMac = false;  // load balancing by MAC address, else by port
 
-    std::vector<Port> portSettings;      // port p at index p - 1, one per port
-    std::vector<StaticMac> staticMacs;   // in table order, at most 20
-    std::vector<PortMask> vlans;         // VLAN v + 1 at index v, as VLAN Mapping shows them
+    std::vector<Port> portSettings;     // port p at index p - 1, one per port
+    std::vector<StaticMac> staticMacs;  // in table order, at most 20
+    std::vector<PortMask> vlans;        // VLAN v + 1 at index v, as VLAN Mapping shows them
 
     int chips() const { return ports / 8; }
     int trunkGroups() const { return ports / PortsPerTrunk; }
