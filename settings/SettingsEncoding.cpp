@@ -52,9 +52,7 @@ public:
 
     void staticMacs() {
         const TrunkMembers member = trunkMembers();
-        auto destination = [&](uint8_t port) {
-            return member[port] == 1 ? layout::trunkDestination(port) : port;
-        };
+        auto destination = [&](uint8_t port) { return member[port] == 1 ? layout::trunkDestination(port) : port; };
         Bank& chip0 = bank(0);
         const int count = static_cast<int>(wanted_.staticMacs.size());
         for (int e = 0; e < layout::StaticMacEntries; ++e) {
@@ -102,7 +100,8 @@ public:
         if (trunkActive) adjustForTrunks(reach, table, lastVlan, ports_, member, layout::balancesByMac(bank(0)));
         const std::array<PortMask, 32> masks = masksFromReach(reach, ports_);
         for (int c = 0; c < chips_; ++c)
-            for (unsigned k = 0; k < PortsPerChip; ++k) layout::setPortMask(bank(c), k, masks[PortsPerChip * at(c) + k]);
+            for (unsigned k = 0; k < PortsPerChip; ++k)
+                layout::setPortMask(bank(c), k, masks[PortsPerChip * at(c) + k]);
 
         // The automatic VLAN is for the masks only; with no VLAN left one
         // empty row is stored.

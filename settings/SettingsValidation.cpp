@@ -104,7 +104,8 @@ void checkVlans(const SwitchSettings& wanted, std::vector<SettingsError>& errors
     for (size_t v = 0; v < wanted.vlans.size(); ++v) {
         const PortMask vlan = wanted.vlans[v];
         covered |= vlan;
-        if (vlan & ~present) errors.push_back({vlanWhere(v), "ports " + portList(vlan & ~present) + " not on the switch"});
+        if (vlan & ~present)
+            errors.push_back({vlanWhere(v), "ports " + portList(vlan & ~present) + " not on the switch"});
         if (vlanSize(vlan & present, trunkPorts) < 2)
             errors.push_back({vlanWhere(v), "connects fewer than two ports or trunks"});
         for (int g = 0; g < wanted.trunkGroups(); ++g) {
@@ -156,8 +157,7 @@ std::vector<SettingsError> validateSettings(const SwitchSettings& current, const
     if (!errors.empty() || current.portSettings.size() != at(current.ports)) return errors;
     const SettingsSteps steps = stepsBetween(current, wanted);
     // Disabling keeps the stored time, whatever it reads.
-    if (steps.aging && (wanted.agingEnabled || wanted.agingMinutes != current.agingMinutes))
-        checkAging(wanted, errors);
+    if (steps.aging && (wanted.agingEnabled || wanted.agingMinutes != current.agingMinutes)) checkAging(wanted, errors);
     checkBalancing(current, wanted, steps, errors);
     if (steps.staticMacs) checkStaticMacs(wanted, errors);
     if (steps.ports) checkPorts(current, wanted, fullDuplexSetting, errors);
