@@ -110,7 +110,8 @@ TEST(SettingsEncodingPorts, RegisterBitsOfTheirChip) {
     EXPECT_EQ(out.chips[1][0x22], before.chips[1][0x22] | 0x01);  // port 10: chip 1, local port 1
     EXPECT_EQ(out.chips[0][0x23], before.chips[0][0x23] & ~0x01);  // port 2's full duplex
     for (unsigned a = 0x20; a <= 0x2F; ++a) {
-        if (a != 0x22) EXPECT_EQ(out.chips[1][a], before.chips[1][a]) << a;
+        if (a == 0x22) continue;
+        EXPECT_EQ(out.chips[1][a], before.chips[1][a]) << a;
     }
 }
 
