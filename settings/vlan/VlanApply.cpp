@@ -2,7 +2,7 @@
 
 #include "access/SwitchLayout.h"
 #include "platform/Termination.h"
-#include "settings/vlan/VlanApplySteps.h"
+#include "settings/VlanApplySteps.h"
 #include "settings/vlan/VlanSettings.h"
 
 namespace morvale {

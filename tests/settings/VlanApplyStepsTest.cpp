@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/SwitchSetup.h"
-#include "settings/vlan/VlanApplySteps.h"
+#include "settings/VlanApplySteps.h"
 
 namespace morvale::testing {
 namespace {
