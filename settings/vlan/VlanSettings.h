@@ -5,7 +5,7 @@
 #include "access/EepromWriter.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
-#include "settings/vlan/VlanRows.h"
+#include "settings/VlanRows.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
