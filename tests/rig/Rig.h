@@ -40,16 +40,20 @@ public:
 
     uint8_t read(uint16_t address) override {
         const uint8_t value = paced_.read(address);
+        if (onAccess) onAccess(false, address, value);
         if (afterAccess) afterAccess(address);
         return value;
     }
     void write(uint16_t address, uint8_t value) override {
         paced_.write(address, value);
+        if (onAccess) onAccess(true, address, value);
         if (afterAccess) afterAccess(address);
     }
     bool hostHasNoPort() const override { return paced_.hostHasNoPort(); }
 
     std::function<void(uint16_t address)> afterAccess;
+    // Every access with its direction and value, before afterAccess.
+    std::function<void(bool write, uint16_t address, uint8_t value)> onAccess;
 
 private:
     PacedPort paced_;
