@@ -170,7 +170,7 @@ struct TerminalConsole::Impl {
     bool statusOverRow24 = false;  // in the short view, row 25 is the one shown last
     Palette palette = Palette::None;
     Capabilities caps;
-    std::array<std::string, 256> glyphs;   // what each code page 437 byte is sent as
+    std::array<std::string, 256> glyphs;  // what each code page 437 byte is sent as
     std::array<bool, 256> singleWidth{};  // and whether it takes exactly one column
 
     std::array<bool, CellCount> dirty{};
@@ -235,19 +235,19 @@ struct TerminalConsole::Impl {
         look.blink = cell.blink;
         const unsigned fg = cell.fg & 15u, bg = cell.bg & 7u;
         switch (palette) {
-        case Palette::Sixteen:
-            look.fg = PcToCurses[fg & 7] + (fg >= 8 ? 8 : 0);
-            look.bg = PcToCurses[bg];
-            break;
-        case Palette::Eight:
-            look.fg = PcToCurses[fg & 7];
-            look.bg = PcToCurses[bg];
-            look.bold = fg >= 8;
-            break;
-        case Palette::None:
-            look.reverse = bg != 0;
-            look.bold = fg >= 8;
-            break;
+            case Palette::Sixteen:
+                look.fg = PcToCurses[fg & 7] + (fg >= 8 ? 8 : 0);
+                look.bg = PcToCurses[bg];
+                break;
+            case Palette::Eight:
+                look.fg = PcToCurses[fg & 7];
+                look.bg = PcToCurses[bg];
+                look.bold = fg >= 8;
+                break;
+            case Palette::None:
+                look.reverse = bg != 0;
+                look.bold = fg >= 8;
+                break;
         }
         // What the terminal cannot show together with colours is left out.
         if (palette != Palette::None) {
@@ -281,8 +281,8 @@ struct TerminalConsole::Impl {
         if (lookKnown && current == to) return;
         Look now = current;
         // Not known (as at the start): everything is set anew.
-        const bool off = !lookKnown || (now.blink && !to.blink) || (now.bold && !to.bold) ||
-                         (now.reverse && !to.reverse);
+        const bool off =
+            !lookKnown || (now.blink && !to.blink) || (now.bold && !to.bold) || (now.reverse && !to.reverse);
         if (off) now = Look{};
         auto lacks = [](bool want, bool have, const std::string& cap) { return want && !have && cap.empty(); };
         const bool anyOn = to.blink || to.bold || to.reverse;
@@ -325,14 +325,16 @@ struct TerminalConsole::Impl {
     std::optional<std::string> relative(int fromRow, int fromCol, int toRow, int toCol) {
         std::string out;
         if (toRow != fromRow) {
-            std::string v = toRow < fromRow ? steps(caps.cuu, caps.cuu1, fromRow - toRow, withParameters(caps.vpa, toRow))
-                                            : steps(caps.cud, caps.cud1, toRow - fromRow, withParameters(caps.vpa, toRow));
+            std::string v = toRow < fromRow
+                                ? steps(caps.cuu, caps.cuu1, fromRow - toRow, withParameters(caps.vpa, toRow))
+                                : steps(caps.cud, caps.cud1, toRow - fromRow, withParameters(caps.vpa, toRow));
             if (v.empty()) return std::nullopt;
             out += v;
         }
         if (toCol != fromCol) {
-            std::string h = toCol < fromCol ? steps(caps.cub, caps.cub1, fromCol - toCol, withParameters(caps.hpa, toCol))
-                                            : steps(caps.cuf, caps.cuf1, toCol - fromCol, withParameters(caps.hpa, toCol));
+            std::string h = toCol < fromCol
+                                ? steps(caps.cub, caps.cub1, fromCol - toCol, withParameters(caps.hpa, toCol))
+                                : steps(caps.cuf, caps.cuf1, toCol - fromCol, withParameters(caps.hpa, toCol));
             if (toCol > fromCol && lookKnown) {
                 std::string again;
                 bool same = true;
