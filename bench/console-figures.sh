@@ -10,7 +10,10 @@
 #       (utime + stime from /proc/PID/stat) and wake-ups (context switches
 #       from /proc/PID/status) per second;
 #   (c) bytes written to the terminal for one Tab (one cursor move on the
-#       Main Menu) once the screen has settled;
+#       Main Menu) once the screen has settled, and the same under each
+#       terminal type of TAB_TERMS (default: xterm xterm-256color screen
+#       tmux-256color linux putty rxvt-unicode vt100; types without a
+#       terminfo entry here are named as missing), each in a run of its own;
 #   (d) from the Enter on a Port Configuration APPLY to "Applying......." on
 #       the terminal, on a switch whose writes keep each chip busy for 99
 #       polls, over APPLIES (default 5) runs: the time from a status
@@ -18,8 +21,8 @@
 # It builds nothing: pass the programs.
 #
 #   bash bench/console-figures.sh PATH-OF-MORVALE PATH-OF-MORVALE-SIM
-# SHOW_BYTES=1 also prints the bytes of the measured Tab; FIGURE_TERM=TYPE
-# measures under another terminal type (default xterm-256color).
+# SHOW_BYTES=1 also prints the bytes of the measured Tabs; FIGURE_TERM=TYPE
+# measures (a) to (d) under another terminal type (default xterm-256color).
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -45,7 +48,14 @@ HELP="$(dirname "$MORVALE")/morvale.hlp"
 cd "$WORK"
 FIGURE_TERM="${FIGURE_TERM:-xterm-256color}"
 infocmp "$FIGURE_TERM" >/dev/null 2>&1 || { echo "no terminfo entry for $FIGURE_TERM" >&2; exit 2; }
-FIGURE_TERM="$FIGURE_TERM" IDLE_SECONDS="${IDLE_SECONDS:-30}" APPLIES="${APPLIES:-5}" python3 - "$MORVALE" "$WORK/x.sim" <<'PY'
+TAB_TERMS="${TAB_TERMS:-xterm xterm-256color screen tmux-256color linux putty rxvt-unicode vt100}"
+TAB_FOUND=
+TAB_MISSING=
+for term in $TAB_TERMS; do
+    if infocmp "$term" >/dev/null 2>&1; then TAB_FOUND="$TAB_FOUND $term"; else TAB_MISSING="$TAB_MISSING $term"; fi
+done
+FIGURE_TERM="$FIGURE_TERM" TAB_FOUND="$TAB_FOUND" TAB_MISSING="$TAB_MISSING" IDLE_SECONDS="${IDLE_SECONDS:-30}" \
+    APPLIES="${APPLIES:-5}" python3 - "$MORVALE" "$WORK/x.sim" <<'PY'
 import fcntl, os, pty, select, statistics, struct, sys, termios, time
 
 morvale, sim = sys.argv[1], sys.argv[2]
@@ -53,13 +63,18 @@ idle = float(os.environ["IDLE_SECONDS"])
 applies = int(os.environ["APPLIES"])
 ticks = os.sysconf("SC_CLK_TCK")
 
+def launch(term):
+    """morvale on the simulated switch, on a new pseudo-terminal of type term."""
+    child, terminal = pty.fork()
+    if child == 0:
+        os.environ["TERM"] = term
+        os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
+        os.execv(morvale, [morvale, "--simulate=" + sim])
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    return child, terminal
+
 started = time.time()
-pid, fd = pty.fork()
-if pid == 0:
-    os.environ["TERM"] = os.environ["FIGURE_TERM"]
-    os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
-    os.execv(morvale, [morvale, "--simulate=" + sim])
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+pid, fd = launch(os.environ["FIGURE_TERM"])
 
 def pump(until=None, timeout=10.0, quiet=None):
     """Reads the terminal until `until` appears, or until it was quiet for
@@ -105,6 +120,27 @@ def fail(message):
         pass
     sys.exit(1)
 
+def leave(expected_screen):
+    """Esc back to the Main Menu (when not on it) and Esc to leave; the exit status."""
+    if not expected_screen:
+        os.write(fd, b"\x1b")
+        pump(quiet=0.5, timeout=5)
+    os.write(fd, b"\x1b")
+    pump(timeout=5)
+    for _ in range(100):
+        ended, status = os.waitpid(pid, os.WNOHANG)
+        if ended:
+            return status
+        time.sleep(0.1)
+    fail("morvale did not end after Esc on the Main Menu")
+
+def one_tab():
+    """The bytes of one Tab on the Main Menu, once the screen has settled."""
+    os.write(fd, b"\t")
+    move, _ = pump(quiet=0.5, timeout=5)
+    if os.environ.get("SHOW_BYTES"): print(repr(move))
+    return move
+
 screen, shown = pump(until=b"Main Menu", timeout=20)
 if shown is None:
     fail("the Main Menu did not appear; the program wrote: %r" % screen[-400:])
@@ -116,9 +152,7 @@ cpu = (cpu_ticks() - start_cpu) / ticks
 wakeups = switches() - start_switches
 wall = time.monotonic() - start
 
-os.write(fd, b"\t")
-move, _ = pump(quiet=0.5, timeout=5)
-if os.environ.get("SHOW_BYTES"): print(repr(move))
+move = one_tab()
 
 # Port Configuration (two entries on from Trunk Port Assignment), APPLY two
 # steps back from the first cell.
@@ -137,29 +171,35 @@ for _ in range(applies):
     latencies.append(seen - sent)
     pump(quiet=1.5, timeout=10)  # "OK !" for a second, then cleared: idle again
 
-os.write(fd, b"\x1b")  # Esc back to the Main Menu, Esc again leaves the program
-pump(quiet=0.5, timeout=5)
-os.write(fd, b"\x1b")
-pump(timeout=5)
-for _ in range(100):
-    ended, status = os.waitpid(pid, os.WNOHANG)
-    if ended:
-        break
-    time.sleep(0.1)
-else:
-    fail("morvale did not end after Esc on the Main Menu")
+status = leave(False)
+if not (os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0):
+    fail("morvale did not end with status 0 (wait status %d)" % status)
+
+# One Tab under each terminal type, each in a run of its own.
+per_term = []
+for term in os.environ["TAB_FOUND"].split():
+    pid, fd = launch(term)
+    screen, shown_at = pump(until=b"Main Menu", timeout=20)
+    if shown_at is None:
+        fail("TERM=%s: the Main Menu did not appear" % term)
+    pump(quiet=0.5, timeout=5)
+    per_term.append("%s %d" % (term, len(one_tab())))
+    ended = leave(True)
+    if not (os.WIFEXITED(ended) and os.WEXITSTATUS(ended) == 0):
+        fail("TERM=%s: morvale did not end with status 0 (wait status %d)" % (term, ended))
 
 print("start-up to the Main Menu: %.3f s, of which %.1f ms after the second cable-test wait"
       % (shown - started, 1000 * (shown % 1.0)))
 print("idle at the Main Menu for %.1f s: CPU %.3f s (%.2f %%), %d wake-ups (%.2f per second)"
       % (wall, cpu, 100.0 * cpu / wall, wakeups, wakeups / wall))
 print("bytes written for one Tab on the Main Menu (TERM=%s): %d" % (os.environ["FIGURE_TERM"], len(move)))
+missing = os.environ["TAB_MISSING"].split()
+print("bytes written for one Tab on the Main Menu by terminal type: %s%s"
+      % (", ".join(per_term) or "none measured", "; no terminfo entry for " + " ".join(missing) if missing else ""))
 if latencies:
     if os.environ.get("SHOW_RUNS"): print(" ".join("%.2f" % (1000 * t) for t in latencies))
     print("Enter on APPLY to \"Applying.......\" on the terminal: median %.2f ms, most %.2f ms (%d runs)"
           % (1000 * statistics.median(latencies), 1000 * max(latencies), len(latencies)))
 else:
     print("Enter on APPLY to \"Applying.......\" on the terminal: never seen")
-if not (os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0):
-    fail("morvale did not end with status 0 (wait status %d)" % status)
 PY

@@ -1,5 +1,6 @@
 #include "platform/TerminalConsole.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -7,13 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <optional>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -81,6 +85,78 @@ std::string namedTerminalType(const char* term) {
     return named;
 }
 
+// What the terminal is set to write text in: its attributes and colours
+// (curses colour numbers; -1 where none is set, the terminal's own).
+struct Look {
+    bool blink = false, bold = false, reverse = false;
+    int fg = -1, bg = -1;
+    bool operator==(const Look&) const = default;
+};
+
+// The terminal's capabilities the output uses, read from its description.
+struct Capabilities {
+    std::string cup, cuu, cud, cuf, cub, cuu1, cud1, cuf1, cub1, cr, home, hpa, vpa;
+    std::string sgr0, sgr, blink, bold, rev, setaf, setab, setf, setb, smam, rmam;
+    bool autoMargin = false, newlineGlitch = false;
+    int noColorVideo = 0;  // attributes that do not show together with colours (ncv)
+
+    void read() {
+        cup = capability("cup");
+        cuu = capability("cuu"), cud = capability("cud"), cuf = capability("cuf"), cub = capability("cub");
+        cuu1 = capability("cuu1"), cud1 = capability("cud1"), cuf1 = capability("cuf1"), cub1 = capability("cub1");
+        cr = capability("cr"), home = capability("home"), hpa = capability("hpa"), vpa = capability("vpa");
+        sgr0 = capability("sgr0"), sgr = capability("sgr");
+        blink = capability("blink"), bold = capability("bold"), rev = capability("rev");
+        setaf = capability("setaf"), setab = capability("setab"), setf = capability("setf"), setb = capability("setb");
+        smam = capability("smam"), rmam = capability("rmam");
+        autoMargin = tigetflag("am") > 0;
+        newlineGlitch = tigetflag("xenl") > 0;
+        noColorVideo = std::max(tigetnum("ncv"), 0);
+    }
+};
+
+// A capability with its parameters filled in, or empty when it is absent.
+std::string withParameters(const std::string& cap, int p1, int p2 = 0) {
+    if (cap.empty()) return {};
+    const char* value = tiparm(cap.c_str(), p1, p2);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// The bytes a capability string sends: its padding ("$<5>") is a delay.
+size_t cost(const std::string& text) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+            const size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        ++bytes;
+    }
+    return bytes;
+}
+
+// Sends a capability string through the terminfo layer (padding and all)
+// into standard output's buffer, which every update flushes.
+void send(const std::string& text) {
+    if (!text.empty()) tputs(text.c_str(), 1, [](int c) { return std::putchar(c); });
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
 
 struct TerminalConsole::Impl {
@@ -93,16 +169,29 @@ struct TerminalConsole::Impl {
     bool shortView = false;        // the terminal has 24 rows
     bool statusOverRow24 = false;  // in the short view, row 25 is the one shown last
     Palette palette = Palette::None;
-    std::array<short, 16 * 8> pairs{};  // (bg, fg) -> colour pair, 0 until first use
-    short nextPair = 1;
+    Capabilities caps;
+    std::array<std::string, 256> glyphs;  // what each code page 437 byte is sent as
+    std::array<bool, 256> singleWidth{};  // and whether it takes exactly one column
 
     std::array<bool, CellCount> dirty{};
     size_t dirtyCount = 0;
     bool cursorDirty = true;
+    bool clearPending = true;  // the terminal is cleared at the next flush
+    bool freshScreen = false;  // cleared since the last flush
     int shownVisibility = -1;  // what curs_set last set; -1 before the first flush
     bool styleSent = false;    // the underline style went out (Ss)
     std::string styleOn;       // blinking underline, where the terminal can set a style
     std::string styleDefault;  // the terminal's default style (the user's), likewise
+
+    // The terminal as the output left it: what each cell of the view
+    // (terminal rows 0 to 24, columns 0 to 79) shows, the look text is
+    // written in, and the cursor (-1: not known, as after the last column,
+    // where terminals differ).
+    std::array<Cell, CellCount> shown{};
+    Look current;
+    bool lookKnown = false;
+    int atRow = -1, atCol = -1;
+    bool resuming = false;  // back from a suspend, before curses' first update
 
     KeyDecoder decoder;
     std::chrono::steady_clock::time_point escapeDeadline{};
@@ -130,52 +219,210 @@ struct TerminalConsole::Impl {
     // is not in view.
     int viewRow(int row) const {
         if (!shortView || row < MinimumRows) return row - 1;
-        const bool shown = (row == ConsoleRows) == statusOverRow24;
-        return shown ? MinimumRows - 1 : -1;
+        const bool inView = (row == ConsoleRows) == statusOverRow24;
+        return inView ? MinimumRows - 1 : -1;
     }
 
-    // The colour pair and attributes of a cell on this terminal.
-    void look(const Cell& cell, attr_t& attrs, short& pair) {
-        attrs = cell.blink ? A_BLINK : A_NORMAL;
-        pair = 0;
+    Cell& shownAt(int terminalRow, int terminalCol) {
+        return shown[static_cast<size_t>(terminalRow * ConsoleColumns + terminalCol)];
+    }
+
+    // The look of a cell on this terminal: the 16 colours, or 8 with bold
+    // for the bright ones, or without colour light backgrounds as reverse
+    // video and bright text as bold.
+    Look lookOf(const Cell& cell) const {
+        Look look;
+        look.blink = cell.blink;
         const unsigned fg = cell.fg & 15u, bg = cell.bg & 7u;
-        if (palette != Palette::None) {
-            const unsigned key = bg * 16 + (palette == Palette::Sixteen ? fg : (fg & 7));
-            // Light grey on black, the normal text, is colour pair 0 (white
-            // on black while default colours are not in use): every update
-            // ends with the terminal in pair 0, so normal text written after
-            // an update, and blanks cleared in it, need no colour change.
-            if (key == 7) {
-                if (palette == Palette::Eight && fg >= 8) attrs |= A_BOLD;
-                return;
-            }
-            if (pairs[key] == 0 && nextPair < COLOR_PAIRS) {
-                short front = PcToCurses[fg & 7];
-                if (palette == Palette::Sixteen && fg >= 8) front = static_cast<short>(front + 8);
-                if (init_pair(nextPair, front, PcToCurses[bg]) == OK) pairs[key] = nextPair++;
-            }
-            if (pairs[key] != 0) {
-                pair = pairs[key];
-                if (palette == Palette::Eight && fg >= 8) attrs |= A_BOLD;
-                return;
-            }
+        switch (palette) {
+            case Palette::Sixteen:
+                look.fg = PcToCurses[fg & 7] + (fg >= 8 ? 8 : 0);
+                look.bg = PcToCurses[bg];
+                break;
+            case Palette::Eight:
+                look.fg = PcToCurses[fg & 7];
+                look.bg = PcToCurses[bg];
+                look.bold = fg >= 8;
+                break;
+            case Palette::None:
+                look.reverse = bg != 0;
+                look.bold = fg >= 8;
+                break;
         }
-        // No colour (or no pair left): light backgrounds as reverse video.
-        if (bg != 0) attrs |= A_REVERSE;
-        if (fg >= 8) attrs |= A_BOLD;
+        // What the terminal cannot show together with colours is left out.
+        if (palette != Palette::None) {
+            if (caps.noColorVideo & 4) look.reverse = false;
+            if (caps.noColorVideo & 8) look.blink = false;
+            if (caps.noColorVideo & 32) look.bold = false;
+        }
+        return look;
     }
 
-    void put(int viewRow, int col, const Cell& cell) {
-        wchar_t text[2] = {utf8 ? static_cast<wchar_t>(cp437ToUnicode(cell.ch))
-                                : static_cast<wchar_t>(static_cast<unsigned char>(cp437AsciiForm(cell.ch))),
-                           0};
-        attr_t attrs;
-        short pair;
-        look(cell, attrs, pair);
-        cchar_t shown;
-        setcchar(&shown, text, attrs, pair, nullptr);
-        // The bottom-right cell reports ERR (no room to advance) but is written.
-        mvwadd_wch(stdscr, viewRow, col - 1, &shown);
+    // Normal text, light grey on black: what curses' colour pair 0 is, and
+    // what its updates leave the terminal in.
+    Look normalLook() const { return lookOf(Cell{}); }
+
+    // The shorter of a colour's two capabilities (the ANSI one, and the
+    // older one with red and blue swapped, which some descriptions make
+    // shorter for the first eight colours).
+    std::string colour(const std::string& ansi, const std::string& old, int number) const {
+        std::string best = withParameters(ansi, number);
+        if (number < 8 && !old.empty()) {
+            constexpr int Swapped[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+            std::string other = withParameters(old, Swapped[number]);
+            if (best.empty() || (!other.empty() && cost(other) < cost(best))) best = other;
+        }
+        return best;
+    }
+
+    // Puts the terminal in `to`: attributes that must go off take a reset
+    // (which also resets the colours), the rest is added.
+    void setLook(const Look& to) {
+        if (lookKnown && current == to) return;
+        Look now = current;
+        // Not known (as at the start): everything is set anew.
+        const bool off =
+            !lookKnown || (now.blink && !to.blink) || (now.bold && !to.bold) || (now.reverse && !to.reverse);
+        if (off) now = Look{};
+        auto lacks = [](bool want, bool have, const std::string& cap) { return want && !have && cap.empty(); };
+        const bool anyOn = to.blink || to.bold || to.reverse;
+        const bool individually = !lacks(to.blink, now.blink, caps.blink) && !lacks(to.bold, now.bold, caps.bold) &&
+                                  !lacks(to.reverse, now.reverse, caps.rev);
+        if (anyOn && !caps.sgr.empty() && (off || !individually)) {
+            send(tiparm(caps.sgr.c_str(), 0, 0, to.reverse ? 1 : 0, to.blink ? 1 : 0, 0, to.bold ? 1 : 0, 0, 0, 0));
+            now = Look{to.blink, to.bold, to.reverse, -1, -1};
+        } else {
+            if (off) send(caps.sgr0);
+            if (to.blink && !now.blink) send(caps.blink);
+            if (to.bold && !now.bold) send(caps.bold);
+            if (to.reverse && !now.reverse) send(caps.rev);
+        }
+        if (palette != Palette::None) {
+            if (now.fg != to.fg) send(colour(caps.setaf, caps.setf, to.fg));
+            if (now.bg != to.bg) send(colour(caps.setab, caps.setb, to.bg));
+        }
+        current = to;
+        lookKnown = true;
+    }
+
+    // The shortest way to move along a row (or down or up a column):
+    // a parameterised move, repeated single steps, or the absolute one.
+    static std::string steps(const std::string& parameterised, const std::string& single, int count,
+                             const std::string& absolute) {
+        std::string best = withParameters(parameterised, count);
+        if (!single.empty() && single.find('\n') == std::string::npos && count <= 8) {
+            std::string repeated;
+            for (int i = 0; i < count; ++i) repeated += single;
+            if (best.empty() || cost(repeated) < cost(best)) best = repeated;
+        }
+        if (!absolute.empty() && (best.empty() || cost(absolute) < cost(best))) best = absolute;
+        return best;
+    }
+
+    // A move relative to (fromRow, fromCol), or nullopt when the terminal
+    // has none. Forward along the target row, writing again what the cells
+    // there show can be shorter than a move.
+    std::optional<std::string> relative(int fromRow, int fromCol, int toRow, int toCol) {
+        std::string out;
+        if (toRow != fromRow) {
+            std::string v = toRow < fromRow
+                                ? steps(caps.cuu, caps.cuu1, fromRow - toRow, withParameters(caps.vpa, toRow))
+                                : steps(caps.cud, caps.cud1, toRow - fromRow, withParameters(caps.vpa, toRow));
+            if (v.empty()) return std::nullopt;
+            out += v;
+        }
+        if (toCol != fromCol) {
+            std::string h = toCol < fromCol
+                                ? steps(caps.cub, caps.cub1, fromCol - toCol, withParameters(caps.hpa, toCol))
+                                : steps(caps.cuf, caps.cuf1, toCol - fromCol, withParameters(caps.hpa, toCol));
+            if (toCol > fromCol && lookKnown) {
+                std::string again;
+                bool same = true;
+                for (int c = fromCol; c < toCol && same; ++c) {
+                    const Cell& there = shownAt(toRow, c);
+                    same = singleWidth[there.ch] && lookOf(there) == current;
+                    again += glyphs[there.ch];
+                }
+                if (same && (h.empty() || again.size() < cost(h))) h = again;
+            }
+            if (h.empty()) return std::nullopt;
+            out += h;
+        }
+        return out;
+    }
+
+    // Moves the cursor by the shortest of: the absolute move, a relative
+    // one, a carriage return or home and a relative one.
+    void moveTo(int row, int col) {
+        if (atRow == row && atCol == col) return;
+        std::string best = withParameters(caps.cup, row, col);
+        auto consider = [&best](const std::string& prefix, const std::optional<std::string>& rest) {
+            if (rest && (best.empty() || cost(prefix) + cost(*rest) < cost(best))) best = prefix + *rest;
+        };
+        if (atRow >= 0) {
+            consider("", relative(atRow, atCol, row, col));
+            if (!caps.cr.empty()) consider(caps.cr, relative(atRow, 0, row, col));
+        }
+        if (!caps.home.empty()) consider(caps.home, relative(0, 0, row, col));
+        send(best);
+        atRow = row;
+        atCol = col;
+    }
+
+    // Writes one cell of the view (terminal row and column, 0-based).
+    void writeCell(int row, int col, const Cell& cell) {
+        const bool lastCell = row == LINES - 1 && col == COLS - 1;
+        // A terminal that scrolls on writing its last cell takes it with
+        // automatic margins off, or not at all.
+        const bool scrolls = lastCell && caps.autoMargin && !caps.newlineGlitch;
+        if (scrolls && (caps.rmam.empty() || caps.smam.empty())) return;
+        moveTo(row, col);
+        setLook(lookOf(cell));
+        if (scrolls) send(caps.rmam);
+        std::fputs(glyphs[cell.ch].c_str(), stdout);
+        if (scrolls) send(caps.smam);
+        shownAt(row, col) = cell;
+        atCol = col + 1;
+        // Past the last column, and after a glyph of another width, where
+        // the cursor is depends on the terminal.
+        if (atCol >= COLS || !singleWidth[cell.ch]) atRow = atCol = -1;
+    }
+
+    // Puts the terminal where curses believes it is (normal text, the
+    // cursor at the top left) before curses itself writes: its updates
+    // and its end compare against that.
+    void syncCurses() {
+        if (resuming) {
+            // Nothing goes out before curses has put the program's screen
+            // back: the shell's screen keeps its cursor for the way out.
+            lookKnown = false;
+            atRow = atCol = -1;
+            return;
+        }
+        setLook(normalLook());
+        std::fflush(stdout);
+        mvcur(-1, -1, 0, 0);
+        std::fflush(stdout);  // where this curses sends a move of its own
+        atRow = atCol = 0;
+    }
+
+    // Clears the terminal through curses, which knows how the terminal
+    // erases (in the background colour, or by writing blanks where it
+    // cannot) and, after a suspend, puts the program's modes back first.
+    void clearTerminal() {
+        syncCurses();
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        wmove(stdscr, 0, 0);
+        wnoutrefresh(stdscr);
+        doupdate();
+        resuming = false;
+        shown.fill(Cell{});
+        current = normalLook();
+        lookKnown = true;
+        atRow = atCol = -1;
+        clearPending = false;
+        freshScreen = true;
     }
 
     // Looks at the terminal's size after a resize or a resume: a request to
@@ -187,10 +434,11 @@ struct TerminalConsole::Impl {
             resize_term(size.ws_row, size.ws_col);
         int height = 0, width = 0;
         getmaxyx(stdscr, height, width);
-        werase(stdscr);
-        clearok(curscr, TRUE);
         if (height < MinimumRows || width < ConsoleColumns) {
             tooSmall = true;
+            syncCurses();
+            werase(stdscr);
+            clearok(curscr, TRUE);
             // Keys are not acted on while the screen cannot be seen, so the
             // notice says how to leave.
             std::string request = "Please enlarge the terminal to 80 x 24 (now " + std::to_string(width) + " x " +
@@ -205,10 +453,15 @@ struct TerminalConsole::Impl {
             }
             wnoutrefresh(stdscr);
             doupdate();
+            resuming = false;
+            current = normalLook();
+            lookKnown = true;
+            atRow = atCol = -1;
             return;
         }
         tooSmall = false;
         shortView = height < ConsoleRows;
+        clearPending = true;
         markAll();
     }
 
@@ -254,7 +507,9 @@ struct TerminalConsole::Impl {
     // the middle of an EEPROM operation or of output to the terminal.
     void suspend() {
         suspendSeen = 0;
+        syncCurses();
         endwin();
+        resuming = true;
         giveBackStyle();
         struct sigaction ours {};
         struct sigaction standard {};
@@ -376,18 +631,33 @@ bool TerminalConsole::begin(std::string& error) {
     } else {
         impl_->palette = Impl::Palette::None;
     }
-    impl_->pairs.fill(0);
-    impl_->nextPair = 1;
     {
-        // Areas outside the 80 x 25 screen and erased rows: light grey on black.
-        attr_t attrs;
-        short pair;
-        impl_->look(Cell{}, attrs, pair);
+        // Areas outside the 80 x 25 screen and erased rows: light grey on
+        // black, curses' colour pair 0 (white on black while default colours
+        // are not in use), which is also the look every curses update ends in.
         wchar_t blank[2] = {L' ', 0};
         cchar_t background;
-        setcchar(&background, blank, attrs, pair, nullptr);
+        setcchar(&background, blank, A_NORMAL, 0, nullptr);
         wbkgrndset(stdscr, &background);
     }
+    impl_->caps.read();
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<uint8_t>(byte);
+        std::string& glyph = impl_->glyphs[b];
+        glyph.clear();
+        if (impl_->utf8) {
+            appendUtf8(glyph, cp437ToUnicode(b));
+            impl_->singleWidth[b] = wcwidth(static_cast<wchar_t>(cp437ToUnicode(b))) == 1;
+        } else {
+            glyph = cp437AsciiForm(b);
+            impl_->singleWidth[b] = true;
+        }
+    }
+    impl_->shown.fill(Cell{});
+    impl_->lookKnown = false;
+    impl_->atRow = impl_->atCol = -1;
+    impl_->freshScreen = false;
+    impl_->resuming = false;
 
     // The underline cursor style, where the terminal can set one; the DOS
     // cursor blinks, so the blinking underline. On the way out the style
@@ -421,6 +691,7 @@ void TerminalConsole::end() {
     sigaction(SIGWINCH, &t.previousResize, nullptr);
     if (t.suspendHandled) sigaction(SIGTSTP, &t.previousSuspend, nullptr);
     curs_set(1);
+    if (!t.tooSmall) t.syncCurses();
     endwin();
     t.giveBackStyle();
     TerminalRescue::disarm();
@@ -444,13 +715,10 @@ void TerminalConsole::cellChanged(int row, int col) {
 }
 
 void TerminalConsole::screenCleared() {
-    if (impl_->active && !impl_->tooSmall) {
-        werase(stdscr);
-        // The terminal itself is cleared at the next update, not only the
-        // cells curses believes changed: text written to the terminal from
-        // outside goes with the rest.
-        clearok(curscr, TRUE);
-    }
+    // The terminal itself is cleared at the next update, not only the cells
+    // believed changed: text written to the terminal from outside goes with
+    // the rest.
+    if (impl_->active && !impl_->tooSmall) impl_->clearPending = true;
     impl_->markAll();
 }
 
@@ -470,32 +738,70 @@ void TerminalConsole::flush() {
             t.markRow(ConsoleRows);
         }
     }
-    int row = t.viewRow(cursorRow()) < 0 ? MinimumRows - 1 : t.viewRow(cursorRow());
-    int col = cursorCol() - 1;
-    int shownRow = 0, shownCol = 0;
-    getyx(stdscr, shownRow, shownCol);
-    if (t.dirtyCount == 0 && !t.cursorDirty && shownRow == row && shownCol == col) return;
+    const int row = t.viewRow(cursorRow()) < 0 ? MinimumRows - 1 : t.viewRow(cursorRow());
+    const int col = cursorCol() - 1;
+    const bool visible = (cursorShape() & CursorHidden) == 0;
+    // A hidden cursor may stay wherever the last text left it.
+    const bool cursorPlaced = !visible || (t.atRow == row && t.atCol == col);
+    if (t.dirtyCount == 0 && !t.cursorDirty && !t.clearPending && cursorPlaced) return;
 
+    // Hide before drawing, show after, so the cursor never flickers across.
+    if (!visible && t.shownVisibility != 0) {
+        curs_set(0);
+        t.shownVisibility = 0;
+    }
+    if (t.clearPending) t.clearTerminal();
+
+    // The cells that show something else than the terminal has, in runs of
+    // one look. Those in the look the terminal is in go first, the others
+    // by look in screen order, so an update changes the look as few times
+    // as it can; after a clear the normal text goes last, so that the
+    // terminal is left in it and the next change of a selection (one entry
+    // to normal text, one to the selection's colours) needs one change of
+    // look.
+    struct Change {
+        int row, col;  // on the terminal
+        int bufferRow;
+        Look look;
+    };
+    std::vector<Change> changes;
+    std::vector<Look> order;
     if (t.dirtyCount > 0) {
         for (int r = 1; r <= ConsoleRows; ++r) {
             for (int c = 1; c <= ConsoleColumns; ++c) {
                 bool& changed = t.dirty[cellIndex(r, c)];
                 if (!changed) continue;
                 changed = false;
-                if (int shown = t.viewRow(r); shown >= 0) t.put(shown, c, cell(r, c));
+                const int shownRow = t.viewRow(r);
+                if (shownRow < 0 || t.shownAt(shownRow, c - 1) == cell(r, c)) continue;
+                const Look look = t.lookOf(cell(r, c));
+                changes.push_back({shownRow, c - 1, r, look});
+                if (std::find(order.begin(), order.end(), look) == order.end()) order.push_back(look);
             }
         }
         t.dirtyCount = 0;
     }
-    bool visible = (cursorShape() & CursorHidden) == 0;
-    // Hide before drawing, show after, so the cursor never flickers across.
-    if (!visible && t.shownVisibility != 0) {
-        curs_set(0);
-        t.shownVisibility = 0;
+    const Look normal = t.normalLook();
+    auto moveToEnd = [&order](const Look& look) {
+        auto at = std::find(order.begin(), order.end(), look);
+        if (at != order.end()) std::rotate(at, at + 1, order.end());
+    };
+    auto moveToFront = [&order](const Look& look) {
+        auto at = std::find(order.begin(), order.end(), look);
+        if (at != order.end()) std::rotate(order.begin(), at, at + 1);
+    };
+    if (t.freshScreen) {
+        moveToEnd(normal);
+    } else if (t.lookKnown) {
+        moveToFront(t.current);
     }
-    wmove(stdscr, row, col);
-    wnoutrefresh(stdscr);
-    doupdate();
+    for (const Look& look : order)
+        for (const Change& change : changes)
+            if (change.look == look) t.writeCell(change.row, change.col, cell(change.bufferRow, change.col + 1));
+    t.freshScreen = false;
+
+    if (visible) t.moveTo(row, col);
+    std::fflush(stdout);
     if (visible) {
         if (t.shownVisibility != 1) {
             curs_set(1);

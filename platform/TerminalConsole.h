@@ -13,7 +13,11 @@ namespace morvale {
 // terminals), a hidden and an underline cursor, and PC key bytes decoded
 // from the terminal's own bytes (KeyDecoder), whatever TERM says.
 // Changed cells are collected and sent on flush(), which runs before every
-// wait for a key, before every timed wait and after every status-line change.
+// wait for a key, before every timed wait and after every status-line change:
+// the console keeps what the terminal shows and the look it is in, and sends
+// only the cells that differ, through the terminal's own capabilities, with
+// the shortest cursor moves and as few changes of colour as it can; curses
+// keeps the terminal's modes, its clearing and its restoring.
 // On a terminal of exactly 24 rows the view shows rows 1 to 24, with row 25
 // over row 24 while row 25 holds text (the status line is up only during a
 // message). While the program runs, output flow control (Ctrl-S, Ctrl-Q)

@@ -51,6 +51,48 @@ case_entry() {
     expect_eq "$(wait_exit 10)" 0 "exit status"
 }
 
+# The screen as the program changes it cell by cell (only what changed, by
+# the shortest cursor moves, in as few changes of colour as it can) is the
+# screen drawn whole: moving the selection away and back, and a screen
+# opened and left, give the Main Menu as it first appeared, colours and all,
+# whatever TERM says.
+runs_are() { [ "$(attribute_runs)" = "$1" ]; }
+case_changes_add_up() {
+    for term in xterm-256color screen tmux-256color linux rxvt-unicode putty vt100; do
+        if ! infocmp "$term" >/dev/null 2>&1; then
+            step "TERM=$term: no terminfo entry here, not tried"
+            continue
+        fi
+        step "changes add up to the whole screen, TERM=$term"
+        e2e_terminal "$term"
+        start_morvale --simulate="$SIM"
+        wait_title 24 "Main Menu" 20
+        wait_highlighted "System Configuration" 5 25
+        local first
+        first=$(attribute_runs)
+        send Down Down Tab Up Up
+        wait_highlighted "Trunk Port Assignment" 6 25
+        send Up Up
+        wait_highlighted "EXIT" 24 60
+        send Down
+        wait_highlighted "System Configuration" 5 25
+        wait_screen 5 runs_are "$first" || fail "the Main Menu after the moves differs from its first draw:
+$(diff <(printf '%s\n' "$first") <(attribute_runs))"
+        pass "after moves of the selection the Main Menu is as first drawn"
+        send Enter
+        wait_title 24 "System Configuration Menu"
+        escape
+        wait_title 24 "Main Menu"
+        wait_highlighted "System Configuration" 5 25
+        wait_screen 5 runs_are "$first" || fail "the Main Menu after a screen differs from its first draw:
+$(diff <(printf '%s\n' "$first") <(attribute_runs))"
+        pass "after a screen and back the Main Menu is as first drawn"
+        escape
+        expect_eq "$(wait_exit 10)" 0 "exit status (TERM=$term)"
+        assert_terminal_restored
+    done
+}
+
 # rows_24 TERM: the program on an 80 x 24 terminal of type TERM.
 rows_24() {
     term=$1

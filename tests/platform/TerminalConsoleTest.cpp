@@ -106,8 +106,9 @@ TEST_F(TerminalConsoleTest, ShowsCodePage437AndTheColoursOfTheBuffer) {
         EXPECT_EQ(out.find('\x01'), std::string::npos) << "a control byte reached the terminal";
         EXPECT_NE(out.find("\x1b[30m\x1b[47mHL"), std::string::npos) << "highlight: black on light grey";
         EXPECT_NE(out.find("\x1b[93m"), std::string::npos) << "colour 14 is bright yellow";
-        // The status line: blink (SGR 5) among the attributes set just before it.
-        EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*;5m(\x1b\\[[0-9;]*m)*OK !"))) << out;
+        // The status line: blink (SGR 5, alone or in a list) among the
+        // attributes set just before it.
+        EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[([0-9;]*;)?5(;[0-9;]*)?m(\x1b\\[[0-9;]*m)*OK !"))) << out;
         EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "hidden cursor";
         child.send("q");
         auto status = child.waitExit();
@@ -502,6 +503,87 @@ TEST_F(TerminalConsoleTest, AMoveOfTheSelectionSendsOnlyTheChangedCells) {
     child.mark();
     child.send("q");
     ASSERT_TRUE(child.waitExit());
+}
+
+// A screen like the Main Menu: a title bar in its own colours, a frame of
+// line characters, the entries, a key line. Moving the selection down and
+// back up, every move (one entry back to normal text, the next one into the
+// selection's colours) goes out in at most 70 bytes, whatever the terminal
+// type, and each sends both entries.
+TEST_F(TerminalConsoleTest, EveryMoveOfTheSelectionSendsAtMost70Bytes) {
+    const char* const terms[] = {"xterm-256color", "xterm",  "screen",       "tmux-256color",
+                                 "linux",          "putty",  "rxvt-unicode", "vt100"};
+    const char* const entries[] = {"System Configuration", "Trunk Port Assignment", "Port Configuration",
+                                   "VLAN Mapping",         "Static MAC Address",    "Factory Reset"};
+    for (const char* term : terms) {
+        SCOPED_TRACE(term);
+        if (!terminfoHas(term)) {
+            if (std::string(term) == "xterm-256color") ADD_FAILURE() << "no terminfo entry for " << term;
+            continue;
+        }
+        PtyChild child({.term = term}, [](PtyChild& self) {
+            TerminalConsole console;
+            std::string error;
+            if (!console.begin(error)) return 2;
+            console.setCursorShape(CursorHidden);
+            console.clearScreen();
+            console.setTextColor(15);
+            console.setBackColor(1);
+            console.setTextPosition(1, 1);
+            console.writeText(std::string(20, ' ') + "Ostrel NXS-0824 Fast Ethernet Switch - Main Menu" +
+                              std::string(12, ' '));
+            console.setTextColor(7);
+            console.setBackColor(0);
+            console.setTextPosition(3, 20);
+            console.writeText("\xC9" + std::string(38, '\xCD') + "\xBB");
+            for (int row = 4; row <= 11; ++row) {
+                console.setTextPosition(row, 20);
+                console.writeText("\xBA");
+                console.setTextPosition(row, 59);
+                console.writeText("\xBA");
+            }
+            console.setTextPosition(12, 20);
+            console.writeText("\xC8" + std::string(38, '\xCD') + "\xBC");
+            console.setTextColor(14);
+            console.setTextPosition(23, 1);
+            console.writeText("Tab/Arrows: move   Enter: select   Esc: exit");
+            int selected = 0;
+            drawMenu(console, selected);
+            while (true) {
+                console.flush();
+                self.report("drawn");
+                const uint8_t key = console.readKey();
+                if (key == 'q') break;
+                selected += key == 'u' ? -1 : 1;
+                drawMenu(console, selected);
+            }
+            console.end();
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForReportCount(1));
+        ASSERT_TRUE(child.waitForOutput("Factory Reset"));
+        child.drain();
+        size_t reports = 1;
+        for (int step = 0; step < 10; ++step) {
+            const int from = step < 5 ? step : 10 - step, to = step < 5 ? from + 1 : from - 1;
+            SCOPED_TRACE(std::string(entries[from]) + " to " + entries[to]);
+            child.mark();
+            child.send(step < 5 ? "d" : "u");
+            ASSERT_TRUE(child.waitForReportCount(++reports));
+            ASSERT_TRUE(child.waitForOutput(entries[from])) << child.sinceMark();
+            ASSERT_TRUE(child.waitForOutput(entries[to])) << child.sinceMark();
+            child.drain(30);  // anything sent after the text
+            const std::string move = child.sinceMark();
+            EXPECT_NE(move.find(entries[from]), std::string::npos) << move;
+            EXPECT_NE(move.find(entries[to]), std::string::npos) << move;
+            EXPECT_LE(move.size(), 70u) << move;
+        }
+        child.send("q");
+        auto status = child.waitExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
 }
 
 TEST_F(TerminalConsoleTest, ASmallTerminalAsksToBeEnlargedAndTheScreenComesBack) {
