@@ -23,15 +23,15 @@ void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     } else {
         engine_.showStatus(screen, "OK !");
         ports_.resetPages();
-        if (engine_.refreshSettings) engine_.refreshSettings();
+        engine_.fillScreens();
     }
-    engine_.link().port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 
 void Resets::systemReset(Screen& screen, const char* /*direction*/) {
     engine_.showStatus(screen, "System reset ......");
-    engine_.link().port.pulseSwitchReset();
+    link_.port.pulseSwitchReset();
     engine_.clearStatus(screen);
 
     Console& console = engine_.console();

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "access/ImageWriteBack.h"
+#include "access/SwitchLink.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "ui/ScreenEngine.h"
@@ -11,8 +12,8 @@ namespace morvale {
 // The Yes buttons of the Factory Reset and System Reset screens.
 class Resets {
 public:
-    Resets(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& vlanStore, PortSettings& ports)
-        : engine_(engine), writeBack_(writeBack), vlanStore_(vlanStore), ports_(ports) {}
+    Resets(ScreenEngine& engine, SwitchLink& link, ImageWriteBack& writeBack, VlanStore& vlanStore, PortSettings& ports)
+        : engine_(engine), link_(link), writeBack_(writeBack), vlanStore_(vlanStore), ports_(ports) {}
 
     void factoryReset(Screen& screen, const char* direction);
     // Releases the switch and ends the program with status 0 (throws ProgramExit).
@@ -20,6 +21,7 @@ public:
 
 private:
     ScreenEngine& engine_;
+    SwitchLink& link_;
     ImageWriteBack& writeBack_;
     VlanStore& vlanStore_;
     PortSettings& ports_;

@@ -38,7 +38,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     ReachTable reach = buildReachTable(table, store_.lastVlan, ports);
     if (trunks_.trunkActive == 1)
         adjustForTrunks(reach, table, store_.lastVlan, ports, trunks_.trunkMember,
-                        layout::balancesByMac(engine_.link().bank(0)));
+                        layout::balancesByMac(link_.bank(0)));
     putMasks(masksFromReach(reach, ports));
 
     // The switch and the store change together: a signal waits for the end.
@@ -59,12 +59,12 @@ void VlanSettings::refuseLonePort(Screen& screen, int port) {
     std::snprintf(message, sizeof message, "Error: VLAN %d will only contain one port (%d) !", store_.lastVlan + 2,
                   port + 1);
     engine_.showStatus(screen, message);
-    engine_.link().port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 
 void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     for (uint8_t c = 0; c <= link.lastChip(); ++c)
         for (unsigned k = 0; k < 8; ++k) layout::setPortMask(link.bank(c), k, masks[8 * c + k]);
 }
@@ -87,7 +87,7 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
             // The switch has the new masks, but the VLAN file still holds
             // the old list: say so, and keep showing what was applied rather
             // than reloading the old definitions over it.
-            engine_.link().port.waitSeconds(2);
+            engine_.waitSeconds(2);
             engine_.showStatus(screen, "VLAN file write fail !");
             showAppliedTable(screen);
         }
@@ -104,7 +104,7 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
             showAppliedTable(screen);
         }
     }
-    engine_.link().port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 

@@ -3,20 +3,36 @@
 #include <optional>
 
 #include "access/ApplyWriter.h"
+#include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
+#include "ui/SettingsScreen.h"
 
 namespace morvale {
 
-// The VLAN Mapping screen's callbacks (VlanMapping.cpp) and the VLAN apply
-// that turns the table into forwarding masks (VlanApply.cpp).
-class VlanSettings {
+namespace VlanMappingItem {  // items 1 to 32 are ports 1 to 32
+constexpr int VlanId = 0;
+constexpr int Previous = 33, Next = 34, Apply = 35, Exit = 36;
+}  // namespace VlanMappingItem
+
+// The VLAN Mapping screen (VlanMapping.cpp): the VLAN shown, a cell per port
+// in four rows of eight, then the buttons; and the VLAN apply that turns the
+// table into forwarding masks (VlanApply.cpp).
+class VlanSettings final : public SettingsScreen {
 public:
     // Puts every load of the table on the screen's cells.
-    VlanSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& store, const TrunkFlags& trunks);
-    VlanSettings(const VlanSettings&) = delete;
-    VlanSettings& operator=(const VlanSettings&) = delete;
+    VlanSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer, VlanStore& store,
+                 const TrunkFlags& trunks);
+
+    Screen& screen() override { return screen_; }
+    const char* menuEntry() const override { return "VLAN Mapping"; }
+    // The unit's ports and its number of VLANs.
+    void fitModel(const ModelInfo& model) override;
+    // The table from the store, VLAN 1 on the cells.
+    void fill() override { store_.loadVlanTable(); }
+    // From PREVIOUS back to the first port of the last row.
+    int rowStart(int landed) const override;
 
     void vlanCellCallback(Screen& screen, const char* direction);
     void vlanCellToggled(Screen& screen);
@@ -45,9 +61,12 @@ private:
     void showAppliedTable(Screen& screen);
 
     ScreenEngine& engine_;
+    SwitchLink& link_;
     ApplyWriter& writer_;
     VlanStore& store_;
     const TrunkFlags& trunks_;
+    const OptionList checkCell_{CheckOff, CheckOn};
+    Screen screen_;
 };
 
 }  // namespace morvale
