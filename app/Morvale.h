@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "access/ApplyWriter.h"
-#include "access/ImageWriteBack.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "access/SwitchProbe.h"
 #include "platform/Console.h"
@@ -54,8 +53,7 @@ public:
     SwitchLink link;
     ScreenEngine engine;
     VlanStore vlanStore;
-    ImageWriteBack writeBack;
-    ApplyWriter applyWriter;
+    EepromWriter writer;
     SystemSettings system;
     TrunkSettings trunks;
     PortSettings ports;

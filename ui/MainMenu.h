@@ -17,5 +17,4 @@ public:
     Screen screen;
 };
 
-
 }  // namespace morvale

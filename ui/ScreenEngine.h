@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "access/ApplyWriter.h"
+#include "access/ApplyOutcome.h"
 #include "platform/Console.h"
 #include "platform/Waits.h"
 #include "ui/ScreenRecords.h"

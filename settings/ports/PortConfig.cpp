@@ -41,7 +41,7 @@ uint8_t& headerFlag(PortPageFlags& flags, int row) {
 
 }  // namespace
 
-PortSettings::PortSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer)
+PortSettings::PortSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer)
     : engine_(engine), link_(link), writer_(writer) {
     using namespace build;
     std::vector<ScreenItem> items;

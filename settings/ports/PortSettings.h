@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "ui/ScreenEngine.h"
 #include "ui/SettingsScreen.h"
@@ -34,7 +34,7 @@ constexpr int PreviousPage = 21, NextPage = 22, Apply = 23, Exit = 24;
 // port, one chip per page.
 class PortSettings final : public SettingsScreen {
 public:
-    PortSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer);
+    PortSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer);
 
     Screen& screen() override { return screen_; }
     const char* menuEntry() const override { return "Port Configuration"; }
@@ -81,7 +81,7 @@ private:
 
     ScreenEngine& engine_;
     SwitchLink& link_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     const OptionList checkCell_{CheckOff, CheckOn};
     Screen screen_;
     ModelInfo model_;

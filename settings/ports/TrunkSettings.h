@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
@@ -20,7 +20,7 @@ constexpr int Apply = 8, Exit = 9;
 // and sets on APPLY.
 class TrunkSettings final : public TrunkFlags, public SettingsScreen {
 public:
-    TrunkSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer, VlanStore& vlanStore);
+    TrunkSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& vlanStore);
 
     Screen& screen() override { return screen_; }
     const char* menuEntry() const override { return "Trunk Port Assignment"; }
@@ -34,14 +34,15 @@ public:
     void fillTrunkScreen();
     void applyTrunk(Screen& screen, const char* direction);
     void buildForwardMasks(const std::array<uint8_t, 8>& groupSizes);
-    // Re-points the stored static MAC entries at the trunks of their ports;
-    // false when a rewritten byte did not read back or the bus stopped answering.
+    // Re-points the stored static MAC entries at the trunks of their ports,
+    // on the chips and in ConfigImage; false when a rewritten byte did not
+    // read back or the bus stopped answering.
     bool fixStaticMacDestinations();
 
 private:
     ScreenEngine& engine_;
     SwitchLink& link_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     VlanStore& vlanStore_;
     const OptionList checkCell_{CheckOff, CheckOn};
     Screen screen_;

@@ -1,10 +1,11 @@
 #pragma once
 #include <functional>
 
-#include "access/ImageWriteBack.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
+#include "settings/vlan/VlanSettings.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -12,8 +13,9 @@ namespace morvale {
 // The Yes buttons of the Factory Reset and System Reset screens.
 class Resets {
 public:
-    Resets(ScreenEngine& engine, SwitchLink& link, ImageWriteBack& writeBack, VlanStore& vlanStore, PortSettings& ports)
-        : engine_(engine), link_(link), writeBack_(writeBack), vlanStore_(vlanStore), ports_(ports) {}
+    Resets(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& vlanStore, VlanSettings& vlans,
+           PortSettings& ports)
+        : engine_(engine), link_(link), writer_(writer), vlanStore_(vlanStore), vlans_(vlans), ports_(ports) {}
 
     void factoryReset(Screen& screen, const char* direction);
     // Releases the switch and ends the program with status 0 (throws ProgramExit).
@@ -22,8 +24,9 @@ public:
 private:
     ScreenEngine& engine_;
     SwitchLink& link_;
-    ImageWriteBack& writeBack_;
+    EepromWriter& writer_;
     VlanStore& vlanStore_;
+    VlanSettings& vlans_;
     PortSettings& ports_;
 };
 

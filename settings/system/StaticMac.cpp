@@ -56,7 +56,7 @@ bool sameAddress(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-StaticMacSettings::StaticMacSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer,
+StaticMacSettings::StaticMacSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer,
                                      const TrunkFlags& trunks)
     : engine_(engine), link_(link), writer_(writer), trunks_(trunks) {
     using namespace build;

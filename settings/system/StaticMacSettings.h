@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
 #include "ui/ScreenEngine.h"
@@ -24,7 +24,7 @@ struct CompactResult {
 // ten rows of two entries, each a port and an address field.
 class StaticMacSettings final : public SettingsScreen {
 public:
-    StaticMacSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer, const TrunkFlags& trunks);
+    StaticMacSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, const TrunkFlags& trunks);
 
     Screen& screen() override { return screen_; }
     const char* menuEntry() const override { return "Static MAC Address"; }
@@ -49,7 +49,7 @@ public:
 private:
     ScreenEngine& engine_;
     SwitchLink& link_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     const TrunkFlags& trunks_;
     Screen screen_;
 };

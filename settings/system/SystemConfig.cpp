@@ -16,7 +16,7 @@ constexpr ApplyRange AgingBytes[] = {
 };
 }  // namespace
 
-SystemSettings::SystemSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer)
+SystemSettings::SystemSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer)
     : engine_(engine), link_(link), writer_(writer) {
     using namespace build;
     std::vector<ScreenItem> items;

@@ -1,5 +1,5 @@
 #pragma once
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "ui/ScreenEngine.h"
 #include "ui/SettingsScreen.h"
@@ -14,7 +14,7 @@ constexpr int AgingControl = 0, AgingTime = 1, Apply = 2, Exit = 3, HardwareVers
 // hardware versions.
 class SystemSettings final : public SettingsScreen {
 public:
-    SystemSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer);
+    SystemSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer);
 
     Screen& screen() override { return screen_; }
     const char* menuEntry() const override { return "System Configuration"; }
@@ -31,7 +31,7 @@ public:
 private:
     ScreenEngine& engine_;
     SwitchLink& link_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     Screen screen_;
 };
 

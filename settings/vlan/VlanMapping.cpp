@@ -12,7 +12,7 @@ constexpr int VlanIdItem = VlanMappingItem::VlanId;
 constexpr int CellsPerRow = 8;
 }  // namespace
 
-VlanSettings::VlanSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer, VlanStore& store,
+VlanSettings::VlanSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& store,
                            const TrunkFlags& trunks)
     : engine_(engine), link_(link), writer_(writer), store_(store), trunks_(trunks) {
     using namespace build;
@@ -32,14 +32,23 @@ VlanSettings::VlanSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& 
     items.push_back(button(24, 50, "APPLY", ItemType::Action, bound(this, &VlanSettings::applyVlans)));
     items.push_back(button(24, 60, "EXIT", ItemType::Exit));
     screen_ = build::screen("VLAN Mapping", std::move(items));
+}
 
-    store_.tableLoaded = [this] { putRow(screen_); };
+void VlanSettings::loadVlanTable() {
+    const int ports = portCount();
+    for (auto& row : VlanTable) row.fill(0);
+    const std::vector<PortMask> vlans = store_.readVlans();
+    currentVlan = 0;
+    for (size_t n = 0; n < vlans.size(); ++n)
+        for (uint8_t s = 0; s < ports; ++s) VlanTable[n][s] = (vlans[n] >> s) & 1u;
+    lastVlan = static_cast<uint8_t>(vlans.empty() ? 0 : vlans.size() - 1);
+    putRow(screen_);
 }
 
 void VlanSettings::fitModel(const ModelInfo& model) {
     const bool sixteen = model.lastChip >= 2;
     screen_.item(VlanMappingItem::VlanId).label.text = sixteen ? "VLAN ID (1-16) : " : "VLAN ID (1- 8) : ";
-    store_.maxVlans = sixteen ? 16 : 8;
+    maxVlans = sixteen ? 16 : 8;
     shortenList(screen_, 8 * (model.lastChip + 1) + 5,
                 {{VlanMappingItem::Previous, 4},
                  {VlanMappingItem::Next, 3},
@@ -53,19 +62,19 @@ int VlanSettings::rowStart(int landed) const { return screen_.itemCount - landed
 int VlanSettings::portCount() const { return std::min(link_.ports(), 32); }
 
 void VlanSettings::saveCells(Screen& screen) {
-    if (store_.currentVlan >= store_.VlanTable.size()) return;
-    auto& row = store_.VlanTable[store_.currentVlan];
+    if (currentVlan >= VlanTable.size()) return;
+    auto& row = VlanTable[currentVlan];
     const int ports = portCount();
     for (uint8_t i = 0; i < ports; ++i) row[i] = screen.item(i + 1).optionIndex == 1 ? 1 : 0;
 }
 
 void VlanSettings::putRow(Screen& screen) {
-    if (store_.currentVlan >= store_.VlanTable.size()) return;
-    const auto& row = store_.VlanTable[store_.currentVlan];
+    if (currentVlan >= VlanTable.size()) return;
+    const auto& row = VlanTable[currentVlan];
     const int ports = portCount();
     for (uint8_t i = 0; i < ports; ++i) setCheck(screen.item(i + 1), row[i] == 1);
     char id[8];
-    std::snprintf(id, sizeof id, "[%2d]", store_.currentVlan + 1);
+    std::snprintf(id, sizeof id, "[%2d]", currentVlan + 1);
     screen.item(VlanIdItem).value.text = id;
 }
 
@@ -131,18 +140,16 @@ void VlanSettings::vlanCellToggled(Screen& screen) {
 }
 
 void VlanSettings::previousVlan(Screen& screen, const char* /*direction*/) {
-    if (store_.currentVlan == 0) return;
+    if (currentVlan == 0) return;
     saveCells(screen);
-    --store_.currentVlan;
+    --currentVlan;
     showRow(screen);
 }
 
 void VlanSettings::nextVlan(Screen& screen, const char* /*direction*/) {
-    if (store_.currentVlan + 1 >= store_.maxVlans ||
-        store_.currentVlan + 1 >= static_cast<int>(store_.VlanTable.size()))
-        return;
+    if (currentVlan + 1 >= maxVlans || currentVlan + 1 >= static_cast<int>(VlanTable.size())) return;
     saveCells(screen);
-    ++store_.currentVlan;
+    ++currentVlan;
     showRow(screen);
 }
 

@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
+#include "settings/VlanRows.h"
 #include "ui/ScreenEngine.h"
 #include "ui/SettingsScreen.h"
 
@@ -17,12 +18,12 @@ constexpr int Previous = 33, Next = 34, Apply = 35, Exit = 36;
 }  // namespace VlanMappingItem
 
 // The VLAN Mapping screen (VlanMapping.cpp): the VLAN shown, a cell per port
-// in four rows of eight, then the buttons; and the VLAN apply that turns the
-// table into forwarding masks (VlanApply.cpp).
+// in four rows of eight, then the buttons, and its table of VLANs, loaded
+// from the VLAN store; and the VLAN apply that turns the table into
+// forwarding masks and stores it (VlanApply.cpp).
 class VlanSettings final : public SettingsScreen {
 public:
-    // Puts every load of the table on the screen's cells.
-    VlanSettings(ScreenEngine& engine, SwitchLink& link, ApplyWriter& writer, VlanStore& store,
+    VlanSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& store,
                  const TrunkFlags& trunks);
 
     Screen& screen() override { return screen_; }
@@ -30,9 +31,18 @@ public:
     // The unit's ports and its number of VLANs.
     void fitModel(const ModelInfo& model) override;
     // The table from the store, VLAN 1 on the cells.
-    void fill() override { store_.loadVlanTable(); }
+    void fill() override { loadVlanTable(); }
     // From PREVIOUS back to the first port of the last row.
     int rowStart(int landed) const override;
+
+    VlanRows VlanTable{};
+    uint8_t currentVlan = 0;  // the row on show
+    uint8_t lastVlan = 0;     // number of VLANs minus one; 0 for none or one
+    uint8_t maxVlans = 8;     // VLANs the screen offers
+
+    // Rebuilds the table from the store with VLAN 1 current, and puts VLAN 1
+    // on the screen's cells, without drawing.
+    void loadVlanTable();
 
     void vlanCellCallback(Screen& screen, const char* direction);
     void vlanCellToggled(Screen& screen);
@@ -62,7 +72,7 @@ private:
 
     ScreenEngine& engine_;
     SwitchLink& link_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     VlanStore& store_;
     const TrunkFlags& trunks_;
     const OptionList checkCell_{CheckOff, CheckOn};

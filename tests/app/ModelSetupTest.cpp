@@ -89,7 +89,7 @@ TEST(ModelSetup, FitsCountsLimitsAndButtonsToTheUnit) {
         FittedRig r(m);
         const Screens c = r.screens();
         EXPECT_EQ(c.vlanMapping.items[0].label.text, m.vlanLabel);
-        EXPECT_EQ(r.app.vlanStore.maxVlans, m.maxVlans);
+        EXPECT_EQ(r.app.vlans.maxVlans, m.maxVlans);
         EXPECT_EQ(r.app.staticMac.portNumber.maximum, m.portMaximum);
         EXPECT_EQ(c.trunkPorts.itemCount, m.trunkItems);
         EXPECT_EQ(c.vlanMapping.itemCount, m.vlanItems);
@@ -214,7 +214,7 @@ TEST(ModelSetup, StartUpFitsTheScreensToTheProbedUnit) {
         EXPECT_EQ(rig.app.engine.model().fullDuplexSense, m.fullDuplex ? 0 : 1);
         EXPECT_EQ(rig.screens().portConfig.itemCount, m.portItems);
         EXPECT_EQ(rig.screens().vlanMapping.itemCount, m.vlanItems);
-        EXPECT_EQ(rig.app.vlanStore.maxVlans, m.maxVlans);
+        EXPECT_EQ(rig.app.vlans.maxVlans, m.maxVlans);
         rig.runMainMenu();
         const std::string model = "08" + std::to_string(m.ports / 10) + std::to_string(m.ports % 10);
         EXPECT_EQ(rig.console.textAt(1, 16, 48), "Ostrel NXS-" + model + " Fast Ethernet Switch - Main Menu");
