@@ -1,7 +1,5 @@
 #include "access/ParallelPort.h"
 
-#include "platform/Termination.h"
-
 namespace morvale {
 
 namespace {
@@ -56,15 +54,6 @@ void ParallelPort::pulseSwitchReset() {
     // The pulse is part of every way out, signals included: it always completes.
     waitSeconds(1, false);
     releaseSwitch();
-}
-
-void ParallelPort::waitSeconds(uint16_t n, bool interruptible) {
-    if (beforeWait) beforeWait();
-    const uint32_t start = clock_.secondsOfDay();
-    while (static_cast<int32_t>(clock_.secondsOfDay() - (start + n)) < 0) {
-        if (interruptible) TerminationSignals::checkpoint();
-        clock_.pause();
-    }
 }
 
 }  // namespace morvale

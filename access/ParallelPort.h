@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <functional>
-
 #include "platform/Clock.h"
 #include "platform/PortIo.h"
+#include "platform/Waits.h"
 
 namespace morvale {
 
@@ -14,7 +13,7 @@ namespace morvale {
 // control register.
 class ParallelPort {
 public:
-    ParallelPort(PortIo& io, Clock& clock) : io_(io), clock_(clock) {}
+    ParallelPort(PortIo& io, Clock& clock, Waits& waits) : io_(io), clock_(clock), waits_(waits) {}
 
     PortIo& io() const { return io_; }
     uint16_t portBase() const { return portBase_; }
@@ -42,21 +41,18 @@ public:
     // Reset low for one second, then high: the switch restarts from its EEPROMs.
     void pulseSwitchReset();
 
-    // Waits until the time of day has moved on by n whole seconds (between
-    // n - 1 and n seconds), sleeping meanwhile. A pending termination signal
-    // ends the wait early by throwing ProgramExit, unless `interruptible` is false.
-    void waitSeconds(uint16_t n, bool interruptible = true);
+    // A wait while the reset line is held (the probe's cable test, the reset
+    // pulse), through the program's waits (Waits::seconds).
+    void waitSeconds(uint16_t n, bool interruptible = true) { waits_.seconds(n, interruptible); }
     // The time of day in whole seconds, as waitSeconds counts them.
     uint32_t secondsOfDay() { return clock_.secondsOfDay(); }
-
-    // Run before every wait (the terminal flushes its output there).
-    std::function<void()> beforeWait;
 
 private:
     void setLine(uint8_t bit, bool high);
 
     PortIo& io_;
     Clock& clock_;
+    Waits& waits_;
     uint16_t portBase_ = 0x378;
     uint8_t dataLatch_ = 0xFF;
     uint8_t currentBus_ = 0;

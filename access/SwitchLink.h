@@ -7,10 +7,13 @@
 namespace morvale {
 
 // Everything the settings need to reach the switch: the port lines, the
-// two-wire protocol on them and the images of the chips' EEPROMs.
+// two-wire protocol on them and the images of the chips' EEPROMs; and the
+// program's timed waits, which the port's holds of the reset line and the
+// screens' messages share.
 struct SwitchLink {
-    SwitchLink(PortIo& io, Clock& clock) : port(io, clock), bus(port, clock) {}
+    SwitchLink(PortIo& io, Clock& clock) : waits(clock), port(io, clock, waits), bus(port, clock) {}
 
+    Waits waits;
     ParallelPort port;
     TwoWireBus bus;
     SwitchImages images;

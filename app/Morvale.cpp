@@ -3,63 +3,41 @@
 #include "access/DefaultsFile.h"
 #include "platform/PpdevPort.h"
 #include "platform/Termination.h"
-#include "ui/ModelSetup.h"
 
 namespace morvale {
 
 Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& errors)
     : link(io, clock),
-      catalogue(screenCallbacks()),
-      engine(console, catalogue, link),
+      engine(console, link.waits),
       vlanStore(link),
       writer(link),
-      trunks(engine, writer, vlanStore),
-      ports(engine, writer),
-      staticMac(engine, writer, trunks),
-      system(engine, writer, ports, trunks, vlans, staticMac),
-      vlans(engine, writer, vlanStore, trunks),
-      resets(engine, writer, vlanStore, vlans, ports),
+      system(engine, link, writer),
+      trunks(engine, link, writer, vlanStore),
+      ports(engine, link, writer),
+      vlans(engine, link, writer, vlanStore, trunks),
+      staticMac(engine, link, writer, trunks),
+      resets(engine, link, writer, vlanStore, vlans, ports),
+      factoryReset(resets),
+      systemReset(resets),
       help(engine),
+      mainMenu(screens(), help.screen()),
       probe(link, errors),
       console_(console),
       errors_(errors) {
-    engine.refreshSettings = [this] { system.refreshSettings(); };
-    engine.portPage = [this] { return ports.portPage; };
-    // What the screen shows of an operation is kept before it is shown.
-    link.port.beforeWait = [this] {
-        if (operationEnded) operationEnded();
-        console_.flush();
-    };
+    engine.setScreens(screens());
+    link.waits.beforeWait = [this] { beforeWait(); };
     engine.beforeUserSees = [this] {
         if (operationEnded) operationEnded();
     };
 }
 
-// The catalogue is built before the subsystems whose routines its items
-// call; the callbacks only keep their owners' addresses until a key runs them.
-ScreenCallbacks Morvale::screenCallbacks() {
-    auto bind = [](auto* owner, auto method) -> ItemCallback {
-        return [owner, method](Screen& screen, const char* direction) { (owner->*method)(screen, direction); };
-    };
-    return {
-        .agingChoiceChanged = bind(&system, &SystemSettings::agingChoiceChanged),
-        .applySystemConfig = bind(&system, &SystemSettings::applySystemConfig),
-        .applyTrunk = bind(&trunks, &TrunkSettings::applyTrunk),
-        .portRowHeaderChanged = bind(&ports, &PortSettings::portRowHeaderChanged),
-        .portCellChanged = bind(&ports, &PortSettings::portCellChanged),
-        .portPageTurn = bind(&ports, &PortSettings::portPageTurn),
-        .applyPortConfig = bind(&ports, &PortSettings::applyPortConfig),
-        .vlanCellCallback = bind(&vlans, &VlanSettings::vlanCellCallback),
-        .previousVlan = bind(&vlans, &VlanSettings::previousVlan),
-        .nextVlan = bind(&vlans, &VlanSettings::nextVlan),
-        .applyVlans = bind(&vlans, &VlanSettings::applyVlans),
-        .staticMacFieldMove = bind(&staticMac, &StaticMacSettings::staticMacFieldMove),
-        .applyStaticMac = bind(&staticMac, &StaticMacSettings::applyStaticMac),
-        .factoryReset = bind(&resets, &Resets::factoryReset),
-        .systemReset = bind(&resets, &Resets::systemReset),
-        .helpPrevPage = bind(&help, &HelpViewer::helpPrevPage),
-        .helpNextPage = bind(&help, &HelpViewer::helpNextPage),
-    };
+std::vector<SettingsScreen*> Morvale::screens() {
+    return {&system, &trunks, &ports, &vlans, &staticMac, &factoryReset, &systemReset};
+}
+
+void Morvale::beforeWait() {
+    if (operationEnded) operationEnded();
+    console_.flush();
 }
 
 bool Morvale::startLink(uint16_t requestedBase, const char* defaultsPath) {
@@ -92,7 +70,10 @@ bool Morvale::probeLink(uint16_t requestedBase) {
 void Morvale::setupScreens() {
     console_.setCursorShape(CursorHidden);
     help.loadHelp(helpFiles);
-    setupForModel(engine, vlans.maxVlans);
+    // The model and the Full Duplex sense, from the probe and the status lines.
+    const ModelInfo model{static_cast<uint8_t>(link.lastChip() & 3),
+                          static_cast<uint8_t>(link.port.readAuxStatus() ? 1 : 0)};
+    engine.fitModel(model);
 }
 
 void Morvale::finish() {
@@ -116,7 +97,7 @@ int Morvale::run(uint16_t requestedBase, const char* defaultsPath) {
         return 1;
     }
     setupScreens();
-    engine.runScreen(catalogue.mainMenu);
+    engine.runScreen(mainMenu.screen);
     finish();
     console_.end();
     return 0;

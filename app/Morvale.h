@@ -12,12 +12,13 @@
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
+#include "settings/system/ResetScreens.h"
 #include "settings/system/Resets.h"
 #include "settings/system/StaticMacSettings.h"
 #include "settings/system/SystemSettings.h"
 #include "settings/vlan/VlanSettings.h"
 #include "ui/HelpViewer.h"
-#include "ui/ScreenCatalogue.h"
+#include "ui/MainMenu.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -43,20 +44,26 @@ public:
     // line back as it was.
     bool probeLink(uint16_t requestedBase);
     void setupScreens();  // hidden cursor, help, model set-up
-    void finish();        // underline cursor, clear screen, reset pulse
+    // What must hold before the program sleeps, so that whoever looks
+    // meanwhile sees where the operation stands: the operation's end kept
+    // (operationEnded) and the screen sent. Run before every timed wait.
+    void beforeWait();
+    void finish();  // underline cursor, clear screen, reset pulse
 
     SwitchLink link;
-    ScreenCatalogue catalogue;
     ScreenEngine engine;
     VlanStore vlanStore;
     EepromWriter writer;
+    SystemSettings system;
     TrunkSettings trunks;
     PortSettings ports;
-    StaticMacSettings staticMac;
-    SystemSettings system;
     VlanSettings vlans;
+    StaticMacSettings staticMac;
     Resets resets;
+    FactoryResetScreen factoryReset;
+    SystemResetScreen systemReset;
     HelpViewer help;
+    MainMenu mainMenu;
     SwitchProbe probe;
 
     // Run whenever an operation may have ended, before the terminal shows
@@ -68,7 +75,8 @@ public:
     std::vector<std::string> helpFiles{HelpFileName};
 
 private:
-    ScreenCallbacks screenCallbacks();
+    // The settings screens, in the order of the Main Menu.
+    std::vector<SettingsScreen*> screens();
 
     Console& console_;
     std::ostream& errors_;

@@ -24,7 +24,7 @@ files_of() {
     keydecoder) echo platform/KeyDecoder.cpp ;;
     ppdev) echo platform/PpdevPort.cpp ;;
     commandline) echo app/CommandLine.cpp ;;
-    keys) echo settings/system/StaticMac.cpp settings/vlan/VlanApply.cpp settings/vlan/VlanApplySteps.cpp \
+    keys) echo settings/system/StaticMac.cpp settings/vlan/VlanApply.cpp settings/VlanApplySteps.cpp \
             settings/ports/PortConfig.cpp settings/ports/Trunk.cpp settings/system/Resets.cpp \
             access/EepromWriter.cpp settings/system/SystemConfig.cpp \
             settings/vlan/VlanMapping.cpp settings/VlanStore.cpp ui/ScreenLoop.cpp ui/FieldEntry.cpp \

@@ -508,13 +508,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Each operation is the one Action item (APPLY, or Yes) of its screen;
         // the model set-up copies the wrapped callbacks where it moves them.
         Watch watch(app, sim, console);
-        ScreenCatalogue& c = app.catalogue;
-        watch.wrap(actionOf(c.systemConfig), Op::SystemConfig);
-        watch.wrap(actionOf(c.staticMac), Op::StaticMac);
-        watch.wrap(actionOf(c.portConfig), Op::PortConfig);
-        watch.wrap(actionOf(c.trunkPorts), Op::Trunk);
-        watch.wrap(actionOf(c.vlanMapping), Op::Vlan);
-        watch.wrap(actionOf(c.factoryReset), Op::FactoryReset);
+        watch.wrap(actionOf(app.system.screen()), Op::SystemConfig);
+        watch.wrap(actionOf(app.staticMac.screen()), Op::StaticMac);
+        watch.wrap(actionOf(app.ports.screen()), Op::PortConfig);
+        watch.wrap(actionOf(app.trunks.screen()), Op::Trunk);
+        watch.wrap(actionOf(app.vlans.screen()), Op::Vlan);
+        watch.wrap(actionOf(app.factoryReset.screen()), Op::FactoryReset);
         // MORVALE_FUZZ_TRACE=1 shows each status message with the register
         // accesses made since start-up, to place the fault points of seeds.
         static const bool trace = std::getenv("MORVALE_FUZZ_TRACE") != nullptr;
@@ -535,7 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         try {
             app.setupScreens();
-            app.engine.runScreen(app.catalogue.mainMenu);
+            app.engine.runScreen(app.mainMenu.screen);
             app.finish();
             leftMainMenu = true;
         } catch (const KeysExhausted&) {

@@ -99,22 +99,11 @@ void ScreenEngine::movePrevious(Screen& screen) {
     }
 
     // On the grid screens a backward step from the first button reaches the
-    // last cell of the last row; the selection goes to the row's first item.
-    const int fromEnd = screen.itemCount - screen.currentItem;
-    int rowStart = -1;
-    if (&screen == &catalogue_.portConfig) {
-        const bool oneChip = model_.lastChip == 0;
-        const uint8_t page = portPage ? portPage() : 0;
-        if (oneChip && fromEnd == 3)
-            rowStart = screen.itemCount - (model_.fullDuplexSense ? 11 : 5);
-        else if (!oneChip && fromEnd == 5)
-            rowStart = screen.itemCount - (model_.fullDuplexSense == 0 && page == 0 ? 7 : 13);
-    } else if (&screen == &catalogue_.vlanMapping) {
-        if (fromEnd == 5) rowStart = screen.itemCount - 12;
-    } else if (&screen == &catalogue_.staticMac) {
-        if (fromEnd == 3) rowStart = screen.itemCount - 6;
+    // last cell of the last row; the screen's owner says where the row starts.
+    if (const SettingsScreen* owner = ownerOf(screen)) {
+        const int rowStart = owner->rowStart(screen.currentItem);
+        if (rowStart >= 0) screen.currentItem = static_cast<int16_t>(rowStart);
     }
-    if (rowStart >= 0) screen.currentItem = static_cast<int16_t>(rowStart);
 
     showSelection(screen);
     screen.markedItem = screen.currentItem;
@@ -141,7 +130,7 @@ void ScreenEngine::showStatus(Screen& screen, std::string_view message) {
 void ScreenEngine::showApplyOutcome(Screen& screen, ApplyOutcome outcome, uint16_t okSeconds) {
     const bool failed = outcome == ApplyOutcome::Failed;
     showStatus(screen, failed ? "Apply data fail !" : "OK !");
-    link_.port.waitSeconds(failed ? 2 : okSeconds);
+    waitSeconds(failed ? 2 : okSeconds);
 }
 
 void ScreenEngine::clearStatus(Screen& screen) {

@@ -135,7 +135,7 @@ void ScreenEngine::editField(Screen& screen, uint8_t firstKey) {
             const std::string text = entry.text();
             if (!checkRange(screen, text)) {
                 showStatus(screen, "Invalid value !");
-                link_.port.waitSeconds(1);
+                waitSeconds(1);
                 restore();
                 return;
             }

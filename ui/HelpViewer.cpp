@@ -3,8 +3,23 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale {
+
+HelpViewer::HelpViewer(ScreenEngine& engine) : engine_(engine) {
+    std::vector<ScreenItem> items;
+    for (int i = 0; i < PageLines; ++i) items.push_back(build::text(3 + i, 1, ""));
+    items[HelpItem::PreviousPage].value = build::cell(24, 30, "PREPAGE");
+    items[HelpItem::PreviousPage].type = ItemType::PrevPage;
+    items[HelpItem::PreviousPage].callback = build::bound(this, &HelpViewer::helpPrevPage);
+    items[HelpItem::NextPage].value = build::cell(24, 45, "NEXTPAGE");
+    items[HelpItem::NextPage].type = ItemType::NextPage;
+    items[HelpItem::NextPage].callback = build::bound(this, &HelpViewer::helpNextPage);
+    items[HelpItem::Exit].value = build::cell(24, 60, "EXIT");
+    items[HelpItem::Exit].type = ItemType::Exit;
+    screen_ = build::screen("Help", std::move(items));
+}
 
 bool HelpViewer::loadHelp(const std::vector<std::string>& locations) {
     for (const std::string& path : locations) {
@@ -44,7 +59,7 @@ void HelpViewer::fillSlots(std::string_view text) {
 }
 
 void HelpViewer::showFirstPage() {
-    Screen& help = engine_.catalogue().help;
+    Screen& help = screen_;
     for (int i = 0; i < PageLines && i < static_cast<int>(help.items.size()); ++i)
         help.item(i).label.text = i < helpLineCount_ ? helpLines_[size_t(i)] : std::string();
     helpNextLine_ = PageLines;

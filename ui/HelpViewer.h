@@ -16,7 +16,13 @@ public:
     static constexpr int SlotWidth = 79;
     static constexpr int PageLines = 20;
 
-    explicit HelpViewer(ScreenEngine& engine) : engine_(engine) {}
+    explicit HelpViewer(ScreenEngine& engine);
+    HelpViewer(const HelpViewer&) = delete;
+    HelpViewer& operator=(const HelpViewer&) = delete;
+
+    // Twenty text rows (the page on show) and three buttons on the first
+    // three of them: PREPAGE, NEXTPAGE and EXIT.
+    Screen& screen() { return screen_; }
 
     // Reads the whole file; false when it cannot be opened.
     bool loadHelp(const std::string& path = HelpFileName) { return loadHelp(std::vector<std::string>{path}); }
@@ -36,10 +42,15 @@ private:
     void showPageFrom(Screen& screen);
 
     ScreenEngine& engine_;
+    Screen screen_;
     std::array<std::string, Slots> helpLines_{};
     int helpLineCount_ = 0;
     int helpNextLine_ = 0;
 };
+
+namespace HelpItem {
+constexpr int PreviousPage = 0, NextPage = 1, Exit = 2;
+}
 
 // Where the help file is looked for, in order: the current folder, the data
 // folder relative to the executable (`dataFromBin`, e.g. "../share/morvale"

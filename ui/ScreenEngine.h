@@ -4,28 +4,30 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "access/ApplyOutcome.h"
-#include "access/SwitchLink.h"
 #include "platform/Console.h"
-#include "ui/ScreenCatalogue.h"
+#include "platform/Waits.h"
+#include "ui/ScreenRecords.h"
+#include "ui/SettingsScreen.h"
 
 namespace morvale {
 
-// What the model set-up learned about the unit; read by the cursor rules.
-struct ModelInfo {
-    uint8_t lastChip = 0;
-    uint8_t fullDuplexSense = 0;      // 1: the unit has no Full Duplex setting
-    int16_t savedPortItemCount = 25;  // Port Configuration item count after the set-up
-};
-
 // The table-driven screen engine: the screen loop and its key dispatch,
 // field entry, cursor movement and the status line. It knows no screen by
-// name except in the row-start rules of movePrevious.
+// name: what a screen's items mean is its owner's (SettingsScreen).
 class ScreenEngine {
 public:
-    ScreenEngine(Console& console, ScreenCatalogue& catalogue, SwitchLink& link)
-        : console_(console), catalogue_(catalogue), link_(link) {}
+    ScreenEngine(Console& console, Waits& waits) : console_(console), waits_(waits) {}
+
+    // The settings screens, in the order of the Main Menu; given once, by the program.
+    void setScreens(std::vector<SettingsScreen*> screens) { screens_ = std::move(screens); }
+    const std::vector<SettingsScreen*>& screens() const { return screens_; }
+    // Model set-up (ModelSetup.cpp): every screen fitted to the unit, then filled.
+    void fitModel(const ModelInfo& model);
+    // Every screen filled from the switch's data, unless one finds them unsound.
+    void fillScreens();
 
     // Screen loop (ScreenLoop.cpp).
     void runScreen(Screen& screen);
@@ -45,6 +47,9 @@ public:
     // "Apply data fail !" for two seconds, or "OK !" for `okSeconds`; the
     // message stays up for the caller to clear.
     void showApplyOutcome(Screen& screen, ApplyOutcome outcome, uint16_t okSeconds);
+    // A message's seconds on the screen (Waits::seconds, which keeps what the
+    // screen shows first).
+    void waitSeconds(uint16_t n) { waits_.seconds(n); }
 
     // Colour pairs and the value cell of an item, for callbacks that draw.
     void setNormalColors();
@@ -53,12 +58,8 @@ public:
     void drawLabel(const ScreenItem& item);
     void placeCursorOnSelection(Screen& screen);  // value row, value column + 1
 
-    // Bound at start-up: the settings refresh run at every screen start, the
-    // Port Configuration page shown (for its row-start rule), and the hook
-    // run whenever the user is about to see where an operation stands.
-    std::function<void()> refreshSettings;
-    std::function<uint8_t()> portPage;
-    // Run before each wait for a key (whatever a key started has ended then)
+    // Bound at start-up, run whenever the user is about to see where an
+    // operation stands: before each wait for a key (whatever a key started has ended then)
     // and before a status message reaches the terminal (an outcome is shown
     // only once it holds).
     std::function<void()> beforeUserSees;
@@ -68,10 +69,8 @@ public:
     // status line next changes.
     void notice(std::string message) { notice_ = std::move(message); }
 
-    ModelInfo& model() { return model_; }
+    const ModelInfo& model() const { return model_; }
     Console& console() { return console_; }
-    SwitchLink& link() { return link_; }
-    ScreenCatalogue& catalogue() { return catalogue_; }
 
     // "Ostrel NXS-08nn Fast Ethernet Switch - " for the detected unit.
     std::string titlePrefix() const;
@@ -83,10 +82,12 @@ private:
     // The selected item drawn in the colours in force, and the cursor: an
     // underline in a field's value, hidden elsewhere.
     void showSelection(Screen& screen);
+    // The settings screen whose record `screen` is; nullptr for ui's own.
+    const SettingsScreen* ownerOf(const Screen& screen) const;
 
     Console& console_;
-    ScreenCatalogue& catalogue_;
-    SwitchLink& link_;
+    Waits& waits_;
+    std::vector<SettingsScreen*> screens_;
     ModelInfo model_;
     bool statusShown_ = false;
     std::string notice_;

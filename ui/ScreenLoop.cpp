@@ -24,7 +24,19 @@ std::string ScreenEngine::titlePrefix() const {
         "Ostrel NXS-0824 Fast Ethernet Switch - ",
         "Ostrel NXS-0832 Fast Ethernet Switch - ",
     };
-    return Prefixes[link_.lastChip() & 3];
+    return Prefixes[model_.lastChip & 3];
+}
+
+const SettingsScreen* ScreenEngine::ownerOf(const Screen& screen) const {
+    for (SettingsScreen* owner : screens_)
+        if (&owner->screen() == &screen) return owner;
+    return nullptr;
+}
+
+void ScreenEngine::fillScreens() {
+    for (SettingsScreen* owner : screens_)
+        if (!owner->dataSound()) return;
+    for (SettingsScreen* owner : screens_) owner->fill();
 }
 
 uint8_t ScreenEngine::waitKey(Screen& screen) {
@@ -42,7 +54,7 @@ uint8_t ScreenEngine::waitKey(Screen& screen) {
 void ScreenEngine::runScreen(Screen& screen) {
     const std::string prefix = titlePrefix();
     screen.markedItem = 0;
-    if (refreshSettings) refreshSettings();
+    fillScreens();
     fullDraw(screen, prefix);
 
     for (;;) {

@@ -4,6 +4,8 @@
 
 #include "access/SwitchLayout.h"
 #include "settings/ports/PortSettings.h"
+#include "ui/ModelSetup.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale {
 
@@ -39,15 +41,72 @@ uint8_t& headerFlag(PortPageFlags& flags, int row) {
 
 }  // namespace
 
+PortSettings::PortSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer)
+    : engine_(engine), link_(link), writer_(writer) {
+    using namespace build;
+    std::vector<ScreenItem> items;
+    auto header = [&](int row, const char* label) {
+        items.push_back(
+            choice(cell(row, 1, label), row, 24, checkCell_, bound(this, &PortSettings::portRowHeaderChanged)));
+    };
+    auto port = [&](TextCell label, int row, int k) {
+        items.push_back(
+            choice(std::move(label), row, 33 + 6 * (k - 1), checkCell_, bound(this, &PortSettings::portCellChanged)));
+    };
+    header(8, "Flow Control : ");
+    for (int k = 1; k <= 8; ++k) {
+        char heading[8];
+        std::snprintf(heading, sizeof heading, "  %d  ", k);
+        port(cell(6, 33 + 6 * (k - 1), heading), 8, k);
+    }
+    header(9, "Security : ");
+    port(cell(6, 22, "Port 1-8"), 9, 1);
+    for (int k = 2; k <= 8; ++k) port(none(), 9, k);
+    header(10, "Full Duplex : ");
+    port(none(), 10, 1);
+    port(none(), 10, 2);
+    items.push_back(button(24, 30, "PREPAGE", ItemType::PrevPage, bound(this, &PortSettings::portPageTurn)));
+    items.push_back(button(24, 40, "NEXTPAGE", ItemType::NextPage, bound(this, &PortSettings::portPageTurn)));
+    items.push_back(button(24, 50, "APPLY", ItemType::Action, bound(this, &PortSettings::applyPortConfig)));
+    items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+    screen_ = build::screen("Port Configuration Menu", std::move(items));
+}
+
+void PortSettings::fitModel(const ModelInfo& model) {
+    model_ = model;
+    // Without the Full Duplex setting the row's three items are left out.
+    const int items = (model.lastChip > 0 ? 25 : 23) - (model.fullDuplexSense ? 3 : 0);
+    if (model.lastChip > 0)
+        shortenList(screen_, items,
+                    {{PortConfigItem::PreviousPage, 4},
+                     {PortConfigItem::NextPage, 3},
+                     {PortConfigItem::Apply, 2},
+                     {PortConfigItem::Exit, 1}},
+                    true);
+    else
+        shortenList(screen_, items, {{PortConfigItem::Apply, 2}, {PortConfigItem::Exit, 1}}, true);
+    savedItemCount_ = screen_.itemCount;
+}
+
+int PortSettings::rowStart(int landed) const {
+    const int count = screen_.itemCount;
+    const int fromEnd = count - landed;
+    // On one chip the first button is APPLY; on more, PREPAGE. Only page 0
+    // of a unit with the setting shows the Full Duplex row.
+    if (model_.lastChip == 0) return fromEnd == 3 ? count - (model_.fullDuplexSense ? 11 : 5) : -1;
+    if (fromEnd != 5) return -1;
+    return count - (model_.fullDuplexSense == 0 && portPage == 0 ? 7 : 13);
+}
+
 bool PortSettings::duplexRowShown(const Screen& screen) {
     return static_cast<int>(screen.items.size()) > DuplexHeader + 2 && screen.itemCount > DuplexHeader + 2 &&
            screen.item(DuplexHeader).type == ItemType::Choice;
 }
 
-bool PortSettings::duplexRowWanted() const { return engine_.model().fullDuplexSense == 0 && portPage == 0; }
+bool PortSettings::duplexRowWanted() const { return model_.fullDuplexSense == 0 && portPage == 0; }
 
 int PortSettings::rebuildLayout(Screen& screen) {
-    ModelInfo& model = engine_.model();
+    const ModelInfo& model = model_;
     const bool shown = duplexRowShown(screen);
     const bool wanted = duplexRowWanted();
     const int buttons = model.lastChip > 0 ? 4 : 2;
@@ -70,9 +129,9 @@ int PortSettings::rebuildLayout(Screen& screen) {
 
     const bool nowShown = duplexRowShown(screen) || moved > 0;
     if (model.fullDuplexSense == 0 && !nowShown)
-        screen.itemCount = static_cast<int16_t>(model.savedPortItemCount - DuplexItems);
+        screen.itemCount = static_cast<int16_t>(savedItemCount_ - DuplexItems);
     else
-        screen.itemCount = model.savedPortItemCount;
+        screen.itemCount = savedItemCount_;
     setPageTexts(screen);
     return moved;
 }
@@ -110,7 +169,7 @@ void PortSettings::drawCell(Screen& screen, int index) {
 }
 
 void PortSettings::fillPortConfig() {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     const uint8_t lastChip = link.lastChip();
     for (uint8_t c = 0; c < PortFlags.size(); ++c) {
         PortPageFlags flags{};
@@ -130,9 +189,8 @@ void PortSettings::fillPortConfig() {
     }
     if (portPage > lastChip) portPage = 0;
 
-    Screen& screen = engine_.catalogue().portConfig;
-    rebuildLayout(screen);
-    setPageCells(screen);
+    rebuildLayout(screen_);
+    setPageCells(screen_);
 }
 
 void PortSettings::savePortPage(Screen& screen) {
@@ -157,7 +215,7 @@ void PortSettings::showPortPage(Screen& screen) {
 
 void PortSettings::portPageTurn(Screen& screen, const char* direction) {
     const bool next = isForward(direction);
-    const int lastChip = engine_.link().lastChip();
+    const int lastChip = link_.lastChip();
     if (next ? portPage >= lastChip : portPage == 0) return;
 
     savePortPage(screen);
@@ -238,7 +296,7 @@ void PortSettings::portRowHeaderChanged(Screen& screen, const char* direction) {
             setCheck(screen.item(header), false);
             flags.securityHeader = 0;
             drawCell(screen, header);
-            engine_.link().port.waitSeconds(2);
+            engine_.waitSeconds(2);
             engine_.clearStatus(screen);
         }
     }
@@ -259,12 +317,12 @@ void PortSettings::portCellChanged(Screen& screen, const char* direction) {
     engine_.showStatus(screen, NoStaticMac);
     setCheck(item, false);
     drawCell(screen, cell);
-    engine_.link().port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 
 uint8_t PortSettings::hasStaticMac(int port) {
-    const Bank& bank = engine_.link().bank(0);
+    const Bank& bank = link_.bank(0);
     // A marker below the table's start counts no entry.
     const int count = layout::staticMacCount(bank[layout::StaticMacEnd.offset]);
     for (int i = 0; i < count; ++i) {
@@ -277,7 +335,7 @@ uint8_t PortSettings::hasStaticMac(int port) {
 }
 
 void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     const uint8_t lastChip = link.lastChip();
     engine_.showStatus(screen, "Applying.......");
     savePortPage(screen);
@@ -300,9 +358,8 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
 void PortSettings::resetPages() {
     portPage = 0;
     PortFlags = {};
-    Screen& screen = engine_.catalogue().portConfig;
-    rebuildLayout(screen);
-    setPageCells(screen);
+    rebuildLayout(screen_);
+    setPageCells(screen_);
 }
 
 }  // namespace morvale

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "access/EepromWriter.h"
+#include "access/SwitchLink.h"
 #include "ui/ScreenEngine.h"
+#include "ui/SettingsScreen.h"
 
 namespace morvale {
 
@@ -17,11 +19,33 @@ struct PortPageFlags {
     std::array<uint8_t, 8> duplex{};
 };
 
+// The items of the record as built. Three rows, each a header followed by
+// its port cells: eight for Flow Control and Security, two for Full Duplex;
+// then the four buttons. The model set-up moves the buttons to the end of
+// the list the unit shows, and the page turns move them again.
+namespace PortConfigItem {
+constexpr int FlowHeader = 0, SecurityHeader = 9, DuplexHeader = 18;
+constexpr int FirstHeading = 1;  // the Flow Control cells carry the column headings as labels
+constexpr int Caption = 10;      // the first Security cell carries the page caption as its label
+constexpr int PreviousPage = 21, NextPage = 22, Apply = 23, Exit = 24;
+}  // namespace PortConfigItem
+
 // The Port Configuration screen: flow control, security and full duplex per
 // port, one chip per page.
-class PortSettings {
+class PortSettings final : public SettingsScreen {
 public:
-    PortSettings(ScreenEngine& engine, EepromWriter& writer) : engine_(engine), writer_(writer) {}
+    PortSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer);
+
+    Screen& screen() override { return screen_; }
+    const char* menuEntry() const override { return "Port Configuration"; }
+    // The rows the unit has (no Full Duplex row where the sense says so),
+    // and the page buttons only for more than one chip.
+    void fitModel(const ModelInfo& model) override;
+    void fill() override { fillPortConfig(); }
+    // From the first button back to the header of the last row shown.
+    int rowStart(int landed) const override;
+    // The item count the model set-up left (the Full Duplex row's page).
+    int16_t fittedItemCount() const { return savedItemCount_; }
 
     std::array<PortPageFlags, 4> PortFlags{};
     uint8_t portPage = 0;
@@ -56,7 +80,12 @@ private:
     void drawCell(Screen& screen, int index);
 
     ScreenEngine& engine_;
+    SwitchLink& link_;
     EepromWriter& writer_;
+    const OptionList checkCell_{CheckOff, CheckOn};
+    Screen screen_;
+    ModelInfo model_;
+    int16_t savedItemCount_ = 25;  // the item count after the model set-up
     // The Full Duplex row while it is out of the items (pages other than 0).
     std::array<ScreenItem, 3> duplexRow_{};
     bool duplexRowStashed_ = false;

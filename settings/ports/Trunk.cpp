@@ -1,7 +1,12 @@
 #include "settings/ports/TrunkSettings.h"
 
+#include <cstdio>
+#include <string>
+
 #include "access/SwitchLayout.h"
 #include "platform/Termination.h"
+#include "ui/ModelSetup.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale {
 
@@ -17,8 +22,41 @@ constexpr ApplyRange TrunkBytes[] = {
 };
 }  // namespace
 
+TrunkSettings::TrunkSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& vlanStore)
+    : engine_(engine), link_(link), writer_(writer), vlanStore_(vlanStore) {
+    using namespace build;
+    // Eight trunks of four ports, then the buttons.
+    std::vector<ScreenItem> items;
+    for (int t = 1; t <= 8; ++t) {
+        char label[40];
+        const int p = 4 * (t - 1) + 1;
+        std::snprintf(label, sizeof label, "Trunk %d -- Port %2d, %2d, %2d, %2d ", t, p, p + 1, p + 2, p + 3);
+        items.push_back(choice(cell(4 + 2 * t, 26, label), 4 + 2 * t, 20, checkCell_));
+    }
+    items.push_back(button(24, 50, "APPLY", ItemType::Action, bound(this, &TrunkSettings::applyTrunk)));
+    items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+    screen_ = build::screen("Trunk Port Assignment Menu", std::move(items));
+
+    const std::string stars(64, '*');
+    const std::string side = "*" + std::string(62, ' ') + "*";
+    std::vector<ScreenItem> box;
+    box.push_back(button(12, 58, "No", ItemType::Exit));
+    box.back().label = cell(11, 10, "* If you apply trunking data, system will reset VLAN setting.  *");
+    box.push_back(button(12, 63, "Yes", ItemType::Action));
+    box.back().label = cell(12, 10, "* Are you sure you want to apply ?                             *");
+    box.push_back(text(9, 10, stars));
+    box.push_back(text(10, 10, side));
+    box.push_back(text(13, 10, side));
+    box.push_back(text(14, 10, stars));
+    confirm = build::screen("", std::move(box));
+}
+
+void TrunkSettings::fitModel(const ModelInfo& model) {
+    shortenList(screen_, 2 * (model.lastChip + 1) + 2, {{TrunkItem::Apply, 2}, {TrunkItem::Exit, 1}}, false);
+}
+
 void TrunkSettings::fillTrunkScreen() {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     const uint8_t lastChip = link.lastChip();
     trunkActive = 0;
     trunkMember.fill(0);
@@ -31,12 +69,12 @@ void TrunkSettings::fillTrunkScreen() {
         }
     }
     // A group shows as a trunk when its first port is a member.
-    Screen& screen = engine_.catalogue().trunkPorts;
+    Screen& screen = screen_;
     for (uint8_t g = 0; g < 2 * (lastChip + 1); ++g) setCheck(screen.item(g), trunkMember[4 * g] == 1);
 }
 
 void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     const uint8_t lastChip = link.lastChip();
 
     // Applying trunks discards the VLANs; ask first whenever the store holds
@@ -51,7 +89,7 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
         return;
     }
     if (!vlans.empty() && vlans[0] != 0) {
-        const uint8_t answer = engine_.runDialog(engine_.catalogue().trunkConfirm);
+        const uint8_t answer = engine_.runDialog(confirm);
         engine_.drawItems(screen);
         if (answer != 1) return;
     }
@@ -97,7 +135,7 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 }
 
 void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     const uint8_t lastChip = link.lastChip();
     const PortMask allPorts = portsOfChips(lastChip + 1);
 
@@ -118,7 +156,7 @@ void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) 
 }
 
 bool TrunkSettings::fixStaticMacDestinations() {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     const uint8_t lastChip = link.lastChip();
     bool written = true;
     // Each destination is read back as soon as it is written; the table lies

@@ -13,9 +13,8 @@ void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     // that list a second time (or empties the VLAN file). A store that could
     // not be emptied is a failed reset: its VLANs would not be what the
     // default masks implement.
-    SwitchLink& link = engine_.link();
     const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
-        const ApplyOutcome written = writer_.writeImages(link.images.DefaultImage);
+        const ApplyOutcome written = writer_.writeImages(link_.images.DefaultImage);
         const bool vlanEepromCleared = vlanStore_.clearVlanEeprom();
         if (written != ApplyOutcome::Ok || !vlanEepromCleared) return ApplyOutcome::Failed;
         return outcomeOf(vlanStore_.clearVlanStore());
@@ -28,15 +27,15 @@ void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     } else {
         engine_.showStatus(screen, "OK !");
         ports_.resetPages();
-        if (engine_.refreshSettings) engine_.refreshSettings();
+        engine_.fillScreens();
     }
-    link.port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 
 void Resets::systemReset(Screen& screen, const char* /*direction*/) {
     engine_.showStatus(screen, "System reset ......");
-    engine_.link().port.pulseSwitchReset();
+    link_.port.pulseSwitchReset();
     engine_.clearStatus(screen);
 
     Console& console = engine_.console();

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "access/EepromWriter.h"
+#include "access/SwitchLink.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/vlan/VlanSettings.h"
@@ -12,8 +13,9 @@ namespace morvale {
 // The Yes buttons of the Factory Reset and System Reset screens.
 class Resets {
 public:
-    Resets(ScreenEngine& engine, EepromWriter& writer, VlanStore& vlanStore, VlanSettings& vlans, PortSettings& ports)
-        : engine_(engine), writer_(writer), vlanStore_(vlanStore), vlans_(vlans), ports_(ports) {}
+    Resets(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& vlanStore, VlanSettings& vlans,
+           PortSettings& ports)
+        : engine_(engine), link_(link), writer_(writer), vlanStore_(vlanStore), vlans_(vlans), ports_(ports) {}
 
     void factoryReset(Screen& screen, const char* direction);
     // Releases the switch and ends the program with status 0 (throws ProgramExit).
@@ -21,6 +23,7 @@ public:
 
 private:
     ScreenEngine& engine_;
+    SwitchLink& link_;
     EepromWriter& writer_;
     VlanStore& vlanStore_;
     VlanSettings& vlans_;

@@ -4,6 +4,7 @@
 #include "access/SwitchLayout.h"
 #include "settings/system/StaticMacSettings.h"
 #include "ui/FieldText.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale {
 
@@ -55,9 +56,51 @@ bool sameAddress(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
+StaticMacSettings::StaticMacSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer,
+                                     const TrunkFlags& trunks)
+    : engine_(engine), link_(link), writer_(writer), trunks_(trunks) {
+    using namespace build;
+    std::vector<ScreenItem> items;
+    const ItemCallback move = bound(this, &StaticMacSettings::staticMacFieldMove);
+    for (int i = 0; i < 10; ++i) {
+        const int row = 8 + i;
+        const bool first = i == 0;
+        items.push_back(field(first ? cell(7, 5, "Port Number") : none(), row, 10, PortBlank, ItemType::DecimalField,
+                              portNumber, move));
+        items.push_back(field(first ? cell(7, 20, "MAC Address(Hex)") : none(), row, 20, MacBlank, ItemType::HexField,
+                              macAddress, move));
+        items.push_back(field(first ? cell(7, 45, "Port Number") : none(), row, 50, PortBlank, ItemType::DecimalField,
+                              portNumber, move));
+        items.push_back(field(first ? cell(7, 60, "MAC Address(Hex)") : none(), row, 60, MacBlank, ItemType::HexField,
+                              macAddress, move));
+    }
+    items.push_back(button(24, 50, "APPLY", ItemType::Action, bound(this, &StaticMacSettings::applyStaticMac)));
+    items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+    screen_ = build::screen("Static MAC Address ", std::move(items));
+}
+
+void StaticMacSettings::fitModel(const ModelInfo& model) {
+    static constexpr const char* Maximum[4] = {"8", "16", "24", "32"};
+    portNumber.maximum = Maximum[model.lastChip & 3];
+}
+
+bool StaticMacSettings::dataSound() {
+    link_.port.selectBus(0);
+    const uint8_t length = layout::staticMacTableLength(link_.bus.eepromReadByte(layout::StaticMacEnd));
+    if (length % layout::StaticMacEntryBytes != 0) return false;
+    for (int e = 0; e < length / layout::StaticMacEntryBytes; ++e) {
+        if (link_.bus.eepromReadByte(layout::staticMacPort(e)) > layout::LargestPortByte) return false;
+    }
+    return true;
+}
+
+int StaticMacSettings::rowStart(int landed) const {
+    return screen_.itemCount - landed == 3 ? screen_.itemCount - 6 : -1;
+}
+
 void StaticMacSettings::fillStaticMacScreen() {
-    const Bank& bank = engine_.link().bank(0);
-    Screen& screen = engine_.catalogue().staticMac;
+    const Bank& bank = link_.bank(0);
+    Screen& screen = screen_;
     const int n = layout::staticMacCount(bank[layout::StaticMacEnd.offset]);
 
     for (int e = 0; e < MacEntries; ++e) {
@@ -92,7 +135,7 @@ void StaticMacSettings::staticMacFieldMove(Screen& screen, const char* direction
 }
 
 CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
-    const int ports = engine_.link().ports();
+    const int ports = link_.ports();
 
     // Of equal addresses only the last entry stays.
     for (int b = 0; b < MacEntries; ++b) {
@@ -143,15 +186,14 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
 }
 
 void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/) {
-    SwitchLink& link = engine_.link();
-    const int ports = link.ports();
-    Bank& bank = link.bank(0);
+    const int ports = link_.ports();
+    Bank& bank = link_.bank(0);
 
     engine_.showStatus(screen, "Applying.......");
     const CompactResult compact = compactStaticMacEntries(screen);
     if (compact.invalid) {
         engine_.showStatus(screen, "Invalid data will be filter !!");
-        link.port.waitSeconds(3);
+        engine_.waitSeconds(3);
         engine_.clearStatus(screen);
     }
 

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "access/EepromWriter.h"
+#include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
 #include "ui/ScreenEngine.h"
+#include "ui/SettingsScreen.h"
 
 namespace morvale {
 
@@ -18,13 +20,26 @@ struct CompactResult {
     uint8_t count = 0;
 };
 
-// The Static MAC Address screen: up to 20 MAC addresses bound to ports.
-class StaticMacSettings {
+// The Static MAC Address screen: up to 20 MAC addresses bound to ports,
+// ten rows of two entries, each a port and an address field.
+class StaticMacSettings final : public SettingsScreen {
 public:
-    StaticMacSettings(ScreenEngine& engine, EepromWriter& writer, const TrunkFlags& trunks)
-        : engine_(engine), writer_(writer), trunks_(trunks) {}
+    StaticMacSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, const TrunkFlags& trunks);
+
+    Screen& screen() override { return screen_; }
+    const char* menuEntry() const override { return "Static MAC Address"; }
+    // The port numbers' maximum: the unit's port count.
+    void fitModel(const ModelInfo& model) override;
+    // A static MAC table that cannot be right in chip 0's EEPROM (read from
+    // the EEPROM itself) means the switch's data are not to be trusted.
+    bool dataSound() override;
+    void fill() override { fillStaticMacScreen(); }
+    // From APPLY back to the left port field of the last row.
+    int rowStart(int landed) const override;
 
     std::array<StaticMacEntry, 20> StaticMacTable{};
+    FieldParams portNumber{"1", "32", "2"};  // maximum set per model
+    const FieldParams macAddress{"0", "255", "17"};
 
     void fillStaticMacScreen();
     void staticMacFieldMove(Screen& screen, const char* direction);
@@ -33,8 +48,10 @@ public:
 
 private:
     ScreenEngine& engine_;
+    SwitchLink& link_;
     EepromWriter& writer_;
     const TrunkFlags& trunks_;
+    Screen screen_;
 };
 
 }  // namespace morvale

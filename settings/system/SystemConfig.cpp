@@ -1,7 +1,10 @@
 #include "settings/system/SystemSettings.h"
 
+#include <cstdio>
+
 #include "access/SwitchLayout.h"
 #include "ui/FieldText.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale {
 
@@ -12,6 +15,52 @@ constexpr ApplyRange AgingBytes[] = {
     {layout::AgingTime, ApplySource::SwitchWide, ReadBack::StopSwitch},
 };
 }  // namespace
+
+SystemSettings::SystemSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer)
+    : engine_(engine), link_(link), writer_(writer) {
+    using namespace build;
+    std::vector<ScreenItem> items;
+    items.push_back(
+        choice(cell(7, 15, "Aging Control :"), 7, 50, agingOptions, bound(this, &SystemSettings::agingChoiceChanged)));
+    items.push_back(
+        field(cell(8, 15, "Aging Time (1 - 5 min) :"), 8, 50, "[5 ]", ItemType::DecimalField, agingMinutes));
+    items.push_back(button(24, 50, "APPLY", ItemType::Action, bound(this, &SystemSettings::applySystemConfig)));
+    items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+    items.push_back(text(5, 15, "Software Version :  "));
+    items.push_back(text(5, 50, "1.01"));
+    items.push_back(text(6, 15, "Hardware Version :  "));
+    items.push_back(text(6, 50, "A0.0"));
+    screen_ = build::screen("System Configuration Menu", std::move(items));
+}
+
+void SystemSettings::fitModel(const ModelInfo& /*model*/) {
+    link_.port.selectBus(0);
+    const uint8_t version = link_.bus.eepromReadByte(layout::Version);
+    screen_.item(SystemConfigItem::HardwareVersion).label.text = layout::hardwareVersionName(version);
+}
+
+void SystemSettings::fill() {
+    const Bank& bank = link_.bank(0);
+    ScreenItem& agingItem = screen_.item(SystemConfigItem::AgingControl);
+    ScreenItem& agingTimeItem = screen_.item(SystemConfigItem::AgingTime);
+
+    // The choice follows the switch both ways, and Aging Time is passed over
+    // by the cursor exactly while the choice shows "<Disable>".
+    const bool enabled = layout::agingEnabled(bank);
+    agingItem.optionIndex = enabled ? 1 : 0;
+    if (agingItem.optionIndex < agingOptions.size())
+        agingItem.value.text = agingOptions[agingItem.optionIndex];
+    else
+        agingItem.value.text = enabled ? "<Enable >" : "<Disable>";
+    if (enabled)
+        agingTimeItem.flags &= static_cast<uint16_t>(~SkipFlag);
+    else
+        agingTimeItem.flags |= SkipFlag;
+
+    char text[8];
+    std::snprintf(text, sizeof text, "[%d ]", bank[layout::AgingTime.offset] / layout::AgingCodePerMinute);
+    agingTimeItem.value.text = text;
+}
 
 void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*/) {
     const int next = screen.currentItem + 1;
@@ -24,7 +73,7 @@ void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*
 }
 
 void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/) {
-    Bank& bank = engine_.link().bank(0);
+    Bank& bank = link_.bank(0);
     const bool enabled = screen.item(SystemConfigItem::AgingControl).optionIndex == 1;
     layout::setAgingEnabled(bank, enabled);
     if (enabled) {

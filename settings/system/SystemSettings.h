@@ -1,33 +1,38 @@
 #pragma once
 #include "access/EepromWriter.h"
-#include "settings/ports/PortSettings.h"
-#include "settings/ports/TrunkSettings.h"
-#include "settings/system/StaticMacSettings.h"
-#include "settings/vlan/VlanSettings.h"
+#include "access/SwitchLink.h"
 #include "ui/ScreenEngine.h"
+#include "ui/SettingsScreen.h"
 
 namespace morvale {
 
-// The settings refresh that fills every settings screen from the switch
-// data (SettingsRefresh.cpp), and the System Configuration screen's aging
-// settings (SystemConfig.cpp).
-class SystemSettings {
-public:
-    SystemSettings(ScreenEngine& engine, EepromWriter& writer, PortSettings& ports, TrunkSettings& trunks,
-                   VlanSettings& vlans, StaticMacSettings& staticMac)
-        : engine_(engine), writer_(writer), ports_(ports), trunks_(trunks), vlans_(vlans), staticMac_(staticMac) {}
+namespace SystemConfigItem {
+constexpr int AgingControl = 0, AgingTime = 1, Apply = 2, Exit = 3, HardwareVersion = 7;
+}
 
-    void refreshSettings();
+// The System Configuration screen: the aging settings, and the software and
+// hardware versions.
+class SystemSettings final : public SettingsScreen {
+public:
+    SystemSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer);
+
+    Screen& screen() override { return screen_; }
+    const char* menuEntry() const override { return "System Configuration"; }
+    // The hardware version, read from chip 0's EEPROM itself, not from the image.
+    void fitModel(const ModelInfo& model) override;
+    void fill() override;
+
     void agingChoiceChanged(Screen& screen, const char* direction);
     void applySystemConfig(Screen& screen, const char* direction);
 
+    const OptionList agingOptions{"<Disable>", "<Enable >"};
+    const FieldParams agingMinutes{"1", "5", "1"};  // width 1
+
 private:
     ScreenEngine& engine_;
+    SwitchLink& link_;
     EepromWriter& writer_;
-    PortSettings& ports_;
-    TrunkSettings& trunks_;
-    VlanSettings& vlans_;
-    StaticMacSettings& staticMac_;
+    Screen screen_;
 };
 
 }  // namespace morvale

@@ -37,8 +37,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
 
     ReachTable reach = buildReachTable(table, lastVlan, ports);
     if (trunks_.trunkActive == 1)
-        adjustForTrunks(reach, table, lastVlan, ports, trunks_.trunkMember,
-                        layout::balancesByMac(engine_.link().bank(0)));
+        adjustForTrunks(reach, table, lastVlan, ports, trunks_.trunkMember, layout::balancesByMac(link_.bank(0)));
     putMasks(masksFromReach(reach, ports));
 
     // The switch and the store change together: a signal waits for the end.
@@ -58,12 +57,12 @@ void VlanSettings::refuseLonePort(Screen& screen, int port) {
     char message[64];
     std::snprintf(message, sizeof message, "Error: VLAN %d will only contain one port (%d) !", lastVlan + 2, port + 1);
     engine_.showStatus(screen, message);
-    engine_.link().port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 
 void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
-    SwitchLink& link = engine_.link();
+    SwitchLink& link = link_;
     for (uint8_t c = 0; c <= link.lastChip(); ++c)
         for (unsigned k = 0; k < 8; ++k) layout::setPortMask(link.bank(c), k, masks[8 * c + k]);
 }
@@ -86,7 +85,7 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
             // The switch has the new masks, but the VLAN file still holds
             // the old list: say so, and keep showing what was applied rather
             // than reloading the old definitions over it.
-            engine_.link().port.waitSeconds(2);
+            engine_.waitSeconds(2);
             engine_.showStatus(screen, "VLAN file write fail !");
             showAppliedTable(screen);
         }
@@ -103,7 +102,7 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
             showAppliedTable(screen);
         }
     }
-    engine_.link().port.waitSeconds(2);
+    engine_.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 

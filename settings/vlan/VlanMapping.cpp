@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <string>
 
 #include "settings/vlan/VlanSettings.h"
+#include "ui/ModelSetup.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale {
 
@@ -8,6 +11,28 @@ namespace {
 constexpr int VlanIdItem = VlanMappingItem::VlanId;
 constexpr int CellsPerRow = 8;
 }  // namespace
+
+VlanSettings::VlanSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& store,
+                           const TrunkFlags& trunks)
+    : engine_(engine), link_(link), writer_(writer), store_(store), trunks_(trunks) {
+    using namespace build;
+    std::vector<ScreenItem> items;
+    ScreenItem id = button(7, 20, "[ 1]", ItemType::Fixed);
+    id.label = cell(7, 2, "VLAN ID (1- 8) :    ");
+    id.flags = SkipFlag;
+    items.push_back(std::move(id));
+    const ItemCallback cellCallback = bound(this, &VlanSettings::vlanCellCallback);
+    for (int p = 1; p <= 32; ++p) {
+        const int r = (p - 1) / 8, c = (p - 1) % 8;
+        items.push_back(choice(cell(9 + 3 * r, 2 + 10 * c, "Port " + std::to_string(p)), 10 + 3 * r, 2 + 10 * c,
+                               checkCell_, cellCallback));
+    }
+    items.push_back(button(24, 30, "PREVIOUS", ItemType::PrevPage, bound(this, &VlanSettings::previousVlan)));
+    items.push_back(button(24, 40, "NEXT", ItemType::NextPage, bound(this, &VlanSettings::nextVlan)));
+    items.push_back(button(24, 50, "APPLY", ItemType::Action, bound(this, &VlanSettings::applyVlans)));
+    items.push_back(button(24, 60, "EXIT", ItemType::Exit));
+    screen_ = build::screen("VLAN Mapping", std::move(items));
+}
 
 void VlanSettings::loadVlanTable() {
     const int ports = portCount();
@@ -17,10 +42,24 @@ void VlanSettings::loadVlanTable() {
     for (size_t n = 0; n < vlans.size(); ++n)
         for (uint8_t s = 0; s < ports; ++s) VlanTable[n][s] = (vlans[n] >> s) & 1u;
     lastVlan = static_cast<uint8_t>(vlans.empty() ? 0 : vlans.size() - 1);
-    putRow(engine_.catalogue().vlanMapping);
+    putRow(screen_);
 }
 
-int VlanSettings::portCount() const { return std::min(engine_.link().ports(), 32); }
+void VlanSettings::fitModel(const ModelInfo& model) {
+    const bool sixteen = model.lastChip >= 2;
+    screen_.item(VlanMappingItem::VlanId).label.text = sixteen ? "VLAN ID (1-16) : " : "VLAN ID (1- 8) : ";
+    maxVlans = sixteen ? 16 : 8;
+    shortenList(screen_, 8 * (model.lastChip + 1) + 5,
+                {{VlanMappingItem::Previous, 4},
+                 {VlanMappingItem::Next, 3},
+                 {VlanMappingItem::Apply, 2},
+                 {VlanMappingItem::Exit, 1}},
+                false);
+}
+
+int VlanSettings::rowStart(int landed) const { return screen_.itemCount - landed == 5 ? screen_.itemCount - 12 : -1; }
+
+int VlanSettings::portCount() const { return std::min(link_.ports(), 32); }
 
 void VlanSettings::saveCells(Screen& screen) {
     if (currentVlan >= VlanTable.size()) return;

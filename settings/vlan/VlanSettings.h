@@ -3,22 +3,37 @@
 #include <optional>
 
 #include "access/EepromWriter.h"
+#include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "settings/VlanRows.h"
 #include "ui/ScreenEngine.h"
+#include "ui/SettingsScreen.h"
 
 namespace morvale {
 
-// The VLAN Mapping screen: its table of VLANs, loaded from the VLAN store,
-// and its callbacks (VlanMapping.cpp), and the VLAN apply that turns the
-// table into forwarding masks and stores it (VlanApply.cpp).
-class VlanSettings {
+namespace VlanMappingItem {  // items 1 to 32 are ports 1 to 32
+constexpr int VlanId = 0;
+constexpr int Previous = 33, Next = 34, Apply = 35, Exit = 36;
+}  // namespace VlanMappingItem
+
+// The VLAN Mapping screen (VlanMapping.cpp): the VLAN shown, a cell per port
+// in four rows of eight, then the buttons, and its table of VLANs, loaded
+// from the VLAN store; and the VLAN apply that turns the table into
+// forwarding masks and stores it (VlanApply.cpp).
+class VlanSettings final : public SettingsScreen {
 public:
-    VlanSettings(ScreenEngine& engine, EepromWriter& writer, VlanStore& store, const TrunkFlags& trunks)
-        : engine_(engine), writer_(writer), store_(store), trunks_(trunks) {}
-    VlanSettings(const VlanSettings&) = delete;
-    VlanSettings& operator=(const VlanSettings&) = delete;
+    VlanSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& store,
+                 const TrunkFlags& trunks);
+
+    Screen& screen() override { return screen_; }
+    const char* menuEntry() const override { return "VLAN Mapping"; }
+    // The unit's ports and its number of VLANs.
+    void fitModel(const ModelInfo& model) override;
+    // The table from the store, VLAN 1 on the cells.
+    void fill() override { loadVlanTable(); }
+    // From PREVIOUS back to the first port of the last row.
+    int rowStart(int landed) const override;
 
     VlanRows VlanTable{};
     uint8_t currentVlan = 0;  // the row on show
@@ -56,9 +71,12 @@ private:
     void showAppliedTable(Screen& screen);
 
     ScreenEngine& engine_;
+    SwitchLink& link_;
     EepromWriter& writer_;
     VlanStore& store_;
     const TrunkFlags& trunks_;
+    const OptionList checkCell_{CheckOff, CheckOn};
+    Screen screen_;
 };
 
 }  // namespace morvale

@@ -88,21 +88,21 @@ TEST(EepromWriterApply, EveryScreenAppliesTheBytesItOwns) {
         std::vector<uint8_t> chip0After;  // what chip 0's bus carries after its read-back
     } cases[] = {
         {"System Configuration",
-         [](Morvale& m) { m.system.applySystemConfig(m.catalogue.systemConfig, nullptr); },
+         [](Morvale& m) { m.system.applySystemConfig(screensOf(m).systemConfig, nullptr); },
          addresses(0x00, 0x00, {0x02}), addresses(0x00, 0x00, {0x02}), {}},
         {"Static MAC Address",
-         [](Morvale& m) { m.staticMac.applyStaticMac(m.catalogue.staticMac, nullptr); },
+         [](Morvale& m) { m.staticMac.applyStaticMac(screensOf(m).staticMac, nullptr); },
          addresses(0x60, 0xFF, {0x5F}), addresses(0x60, 0xFF, {0x5F}), {}},
         {"Port Configuration",
-         [](Morvale& m) { m.ports.applyPortConfig(m.catalogue.portConfig, nullptr); },
+         [](Morvale& m) { m.ports.applyPortConfig(screensOf(m).portConfig, nullptr); },
          addresses(0x20, 0x2F, {0x55}), addresses(0x20, 0x2F, {0x55}), {}},
         // The masks are written, not read back; after the read-back the
         // static MAC entries are re-pointed, which ends at chip 0's empty
         // table, and chip 0's version byte shows the bus still answered.
         {"Trunk Port Assignment",
          [](Morvale& m) {
-             m.catalogue.trunkPorts.items[0].optionIndex = 1;
-             m.trunks.applyTrunk(m.catalogue.trunkPorts, nullptr);
+             screensOf(m).trunkPorts.items[0].optionIndex = 1;
+             m.trunks.applyTrunk(screensOf(m).trunkPorts, nullptr);
          },
          joined({0x01}, addresses(0x20, 0x4F)), joined({0x01}, addresses(0x20, 0x2F)), {0x5F, 0x5D}},
         // After the read-back the VLAN list is stored and read back from
@@ -110,8 +110,8 @@ TEST(EepromWriterApply, EveryScreenAppliesTheBytesItOwns) {
         // answered.
         {"VLAN Mapping",
          [](Morvale& m) {
-             m.catalogue.vlanMapping.items[1].optionIndex = m.catalogue.vlanMapping.items[2].optionIndex = 1;
-             m.vlans.applyVlans(m.catalogue.vlanMapping, nullptr);
+             screensOf(m).vlanMapping.items[1].optionIndex = screensOf(m).vlanMapping.items[2].optionIndex = 1;
+             m.vlans.applyVlans(screensOf(m).vlanMapping, nullptr);
          },
          addresses(0x30, 0x4F), addresses(0x30, 0x4F), {0x5D}},
     };

@@ -110,7 +110,7 @@ TEST(BackupRestore, FactoryResetUndoneByteForByte) {
             CommandRig reset(configured.sim.state(), {{VlanFileName, savedVlanFile}});
             ASSERT_TRUE(reset.start());
             reset.console.pushKeys("\t\r");  // Yes
-            reset.run(reset.app.catalogue.factoryReset);
+            reset.run(reset.screens().factoryReset);
             ASSERT_NE(reset.eeproms(), saved) << "the factory reset changed the switch";
             if (!vlanEeprom) {
                 ASSERT_EQ(reset.file(VlanFileName), "");

@@ -176,7 +176,7 @@ Operation systemResetOperation(uint64_t k) {
     auto act = [](Rig& r) {
         r.console.clearStatusMessages();
         try {
-            r.run(r.app.catalogue.systemReset, "\t\r");
+            r.run(r.screens().systemReset, "\t\r");
         } catch (const ProgramExit& exit) {
             return Said{exit.status == 0, joined(r.console.statusMessages()) + "status " + std::to_string(exit.status),
                         ""};
@@ -264,12 +264,12 @@ const std::string& savedBackup() {
     return text;
 }
 
-Screen& systemConfig(Morvale& m) { return m.catalogue.systemConfig; }
-Screen& staticMac(Morvale& m) { return m.catalogue.staticMac; }
-Screen& portConfig(Morvale& m) { return m.catalogue.portConfig; }
-Screen& trunkPorts(Morvale& m) { return m.catalogue.trunkPorts; }
-Screen& vlanMapping(Morvale& m) { return m.catalogue.vlanMapping; }
-Screen& factoryReset(Morvale& m) { return m.catalogue.factoryReset; }
+Screen& systemConfig(Morvale& m) { return screensOf(m).systemConfig; }
+Screen& staticMac(Morvale& m) { return screensOf(m).staticMac; }
+Screen& portConfig(Morvale& m) { return screensOf(m).portConfig; }
+Screen& trunkPorts(Morvale& m) { return screensOf(m).trunkPorts; }
+Screen& vlanMapping(Morvale& m) { return screensOf(m).vlanMapping; }
+Screen& factoryReset(Morvale& m) { return screensOf(m).factoryReset; }
 
 // APPLY, then `after`: the keys of a screen whose APPLY is its
 // second-last item, from its first item once `first` has been pressed there.

@@ -39,19 +39,19 @@ const std::vector<Operation>& operations() {
         // Aging off on a switch whose aging bytes then read 0x00: a bus
         // that reads zeros agrees with the APPLY's own read-back.
         {"System Configuration APPLY", [] { return sixteenPorts({{0x00, 0x10}, {0x02, 0x00}}); }, true,
-         [](WatchedRig& r) { r.run(r.app.catalogue.systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
+         [](WatchedRig& r) { r.run(r.screens().systemConfig, " \t\r\x1b"); }, "OK !", "Apply data fail !"},
         {"Static MAC Address APPLY", [] { return sixteenPorts(); }, true,
-         [](WatchedRig& r) { r.run(r.app.catalogue.staticMac, "3\ra" + Right + "1122334455\r" + Up + "\b\r\x1b"); },
+         [](WatchedRig& r) { r.run(r.screens().staticMac, "3\ra" + Right + "1122334455\r" + Up + "\b\r\x1b"); },
          "OK !", "Apply data fail !"},
         {"Port Configuration APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) {
-             Screen& screen = r.app.catalogue.portConfig;
+             Screen& screen = r.screens().portConfig;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         {"Trunk Port Assignment APPLY", [] { return sixteenPorts(); }, true,
          [](WatchedRig& r) {
-             Screen& screen = r.app.catalogue.trunkPorts;
+             Screen& screen = r.screens().trunkPorts;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
@@ -63,19 +63,19 @@ const std::vector<Operation>& operations() {
          },
          true,
          [](WatchedRig& r) {
-             Screen& screen = r.app.catalogue.trunkPorts;
+             Screen& screen = r.screens().trunkPorts;
              r.run(screen, " " + repeat('\t', screen.itemCount - 2) + "\r\x1b");
          },
          "OK !", "Apply data fail !"},
         // A VLAN of ports 1 and 2: the masks, then the VLAN store.
         {"VLAN Mapping APPLY", [] { return sixteenPorts(); }, true,
-         [](WatchedRig& r) { r.run(r.app.catalogue.vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
+         [](WatchedRig& r) { r.run(r.screens().vlanMapping, " \t " + repeat('\t', 17) + "\r\x1b"); }, "OK !",
          "Apply data fail !"},
         {"Factory Reset",
          [] {  // and a stored VLAN: bytes 0 to 3 of the VLAN EEPROM 0x03
              return sixteenPorts({{0x02, 0x66}, {0x22, 0x01}, {0x33, 0x00}}).storedVlans({0x03030303});
          },
-         true, [](WatchedRig& r) { r.run(r.app.catalogue.factoryReset, "\t\r\x1b"); }, "OK !",
+         true, [](WatchedRig& r) { r.run(r.screens().factoryReset, "\t\r\x1b"); }, "OK !",
          "Factory reset fail !"},
         {"cable test", [] { return sixteenPorts({{0xF8, 0x3C}}); }, false,
          [](WatchedRig& r) { r.app.startLink(0x378, nullptr); }, nullptr, "Error : parallel port fail !"},

@@ -24,8 +24,8 @@
 #include "rig/Keys.h"
 #include "rig/SwitchSetup.h"
 #include "rig/TestDir.h"
+#include "rig/TestScreens.h"
 #include "sim/SimSwitch.h"
-#include "ui/ScreenCatalogue.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale::testing {
@@ -111,12 +111,13 @@ inline bool runScreen(ScreenEngine& engine, Screen& screen) {
     }
 }
 
-// The screen engine alone on its built catalogue, with no settings bound:
-// tests bind their own callbacks and record what the engine calls.
+// The screen engine alone on screens of its own, with no settings screens
+// listed: tests bind their own callbacks and record what the engine calls.
 struct EngineRig : LinkBench {
     explicit EngineRig(SimState state = SwitchSetup(24).state(), uint8_t lastChip = 2)
-        : LinkBench(std::move(state)), engine(console, catalogue, link) {
+        : LinkBench(std::move(state)), engine(console, link.waits) {
         link.images.lastChip = lastChip;
+        engine.fitModel(ModelInfo{lastChip, 0});  // the title's model; no screen to fit
     }
 
     bool run(Screen& screen, const std::string& keys = "") {
@@ -125,8 +126,18 @@ struct EngineRig : LinkBench {
     }
 
     MemoryConsole console;
-    ScreenCatalogue catalogue;
+    TestScreens catalogue;
     ScreenEngine engine;
+};
+
+// A settings screen that only counts its fills, for a test to list beside
+// the program's (ScreenEngine::setScreens).
+struct CountedScreen final : SettingsScreen {
+    Screen& screen() override { return record; }
+    const char* menuEntry() const override { return "Counted"; }
+    void fill() override { ++fills; }
+    Screen record;
+    int fills = 0;
 };
 
 // One callback call: the item it was bound to and its direction ("" for none).
@@ -144,6 +155,26 @@ inline void record(Screen& screen, int item, std::vector<Call>& calls) {
     screen.items[size_t(item)].callback = [&calls, item](Screen&, const char* direction) {
         calls.push_back({item, direction ? direction : ""});
     };
+}
+
+// The program's screen records, each from its owner.
+struct Screens {
+    Screen& mainMenu;
+    Screen& systemConfig;
+    Screen& trunkPorts;
+    Screen& portConfig;
+    Screen& vlanMapping;
+    Screen& staticMac;
+    Screen& factoryReset;
+    Screen& systemReset;
+    Screen& help;
+    Screen& trunkConfirm;
+};
+inline Screens screensOf(Morvale& m) {
+    return {m.mainMenu.screen,        m.system.screen(),    m.trunks.screen(),
+            m.ports.screen(),         m.vlans.screen(),     m.staticMac.screen(),
+            m.factoryReset.screen(),  m.systemReset.screen(), m.help.screen(),
+            m.trunks.confirm};
 }
 
 // The whole utility on a simulated switch, in a temporary directory that
@@ -173,9 +204,9 @@ struct Rig : SimulatedSwitch {
         console.pushKeys(keys);
         return runScreen(app.engine, screen);
     }
-    bool runMainMenu(const std::string& keys = "") { return run(app.catalogue.mainMenu, keys); }
+    bool runMainMenu(const std::string& keys = "") { return run(app.mainMenu.screen, keys); }
 
-    ScreenCatalogue& screens() { return app.catalogue; }
+    Screens screens() { return screensOf(app); }
     // The chips the program found.
     int chips() const { return app.link.lastChip() + 1; }
     const std::vector<std::string>& statuses() const { return console.statusMessages(); }

@@ -228,7 +228,7 @@ TEST(SystemReset, StillPulsesWhenNoBusAnswers) {
     Rig rig(std::move(state));
     rig.console.writeText("left over");
     try {
-        rig.app.resets.systemReset(rig.app.catalogue.systemReset, nullptr);
+        rig.app.resets.systemReset(rig.screens().systemReset, nullptr);
         FAIL() << "System Reset returned";
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.status, 0);

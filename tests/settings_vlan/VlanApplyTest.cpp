@@ -284,7 +284,7 @@ TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
     ASSERT_TRUE(rig.start());
     rig.console.pushKeys(VlanKeys(24).toggle({3, 4}).apply().keys());
     rig.sim.setTracing(true);
-    rig.run(rig.app.catalogue.vlanMapping);
+    rig.run(rig.screens().vlanMapping);
 
     EXPECT_EQ(rig.console.statusMessages(), (std::vector<std::string>{"Applying.......", "Apply data fail !"}));
     EXPECT_EQ(rig.console.textAt(25, 1, 74), std::string(74, ' '));

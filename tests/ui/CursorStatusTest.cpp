@@ -1,119 +1,38 @@
-// Cursor movement (wrapping, SkipFlag, the row-start rules of the grid
-// screens) and the status line.
+// Cursor movement (wrapping, SkipFlag, the cursor's shape) and the status
+// line, on screens of the tests' own.
 #include "rig/Rig.h"
-#include "ui/ModelSetup.h"
 
 namespace morvale::testing {
 namespace {
 
-// An engine fitted to a unit of `ports` ports by the model set-up.
-struct ModelRig : EngineRig {
-    ModelRig(int ports, bool fullDuplex)
-        : EngineRig(SwitchSetup(ports).fullDuplex(fullDuplex).state(), uint8_t(ports / 8 - 1)) {
-        setupForModel(engine, maxVlans);
-    }
-    uint8_t maxVlans = 0;
-};
-
-// Port Configuration as shown on a page without the Full Duplex row: the
-// row's three items gone and the buttons moved up behind Security.
-void showPageWithoutDuplexRow(ModelRig& r, uint8_t page) {
-    Screen& s = r.catalogue.portConfig;
-    for (int b = 0; b < 4; ++b) s.items[size_t(18 + b)] = s.items[size_t(21 + b)];
-    s.itemCount = static_cast<int16_t>(r.engine.model().savedPortItemCount - 3);
-    r.engine.portPage = [page] { return page; };
-}
-
-enum class Grid { Port, Vlan, Mac, Trunk };
-
-TEST(CursorRowStart, BackwardFromTheFirstButtonSelectsTheStartOfTheLastRow) {
-    struct Case {
-        const char* name;
-        int ports;
-        bool fullDuplex;
-        Grid grid;
-        int page;  // Port Configuration page shown; >0 without the Full Duplex row
-        int start;
-        std::string keys;
-        int selected;
-        int row, col;  // the newly selected value cell
-    };
-    const std::string bs = "\b";
-    const std::vector<Case> cases = {
-        {"8 ports, Full Duplex row: APPLY back to its header", 8, true, Grid::Port, 0, 21, bs, 18, 10, 24},
-        {"8 ports, no Full Duplex: APPLY back to the Security header", 8, false, Grid::Port, 0, 18, bs, 9, 9, 24},
-        {"8 ports: the rule applies once; the next step goes on normally", 8, true, Grid::Port, 0, 21, bs + bs, 17,
-         9, 75},
-        {"16 ports, page 0 with Full Duplex: PREPAGE back to its header", 16, true, Grid::Port, 0, 21, bs, 18, 10, 24},
-        {"16 ports, Left acts the same", 16, true, Grid::Port, 0, 21, Left, 18, 10, 24},
-        {"24 ports, no Full Duplex: PREPAGE back to Security", 24, false, Grid::Port, 0, 18, bs, 9, 9, 24},
-        {"24 ports, Full Duplex but page 1: PREPAGE back to Security", 24, true, Grid::Port, 1, 18, bs, 9, 9, 24},
-        {"32 ports, page 3", 32, true, Grid::Port, 3, 18, bs, 9, 9, 24},
-        {"16 ports, page 0 row: from NEXTPAGE no rule", 16, true, Grid::Port, 0, 22, bs, 21, 24, 30},
-        {"VLAN, 8 ports: PREVIOUS back to port 1", 8, true, Grid::Vlan, 0, 9, bs, 1, 10, 2},
-        {"VLAN, 16 ports: PREVIOUS back to port 9", 16, true, Grid::Vlan, 0, 17, bs, 9, 13, 2},
-        {"VLAN, 16 ports: Up on PREVIOUS too", 16, true, Grid::Vlan, 0, 17, Up, 9, 13, 2},
-        {"VLAN, 32 ports: PREVIOUS back to port 25", 32, true, Grid::Vlan, 0, 33, bs, 25, 19, 2},
-        {"Static MAC: APPLY back to the left port field of row 17", 24, true, Grid::Mac, 0, 40, bs, 36, 17, 10},
-        {"Trunk Port Assignment has no rule", 24, true, Grid::Trunk, 0, 6, bs, 5, 16, 20},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ModelRig r(c.ports, c.fullDuplex);
-        Screen& s = c.grid == Grid::Port   ? r.catalogue.portConfig
-                    : c.grid == Grid::Vlan ? r.catalogue.vlanMapping
-                    : c.grid == Grid::Mac  ? r.catalogue.staticMac
-                                           : r.catalogue.trunkPorts;
-        if (c.page > 0) showPageWithoutDuplexRow(r, uint8_t(c.page));
-        s.currentItem = static_cast<int16_t>(c.start);
-        const ScreenItem button = s.items[size_t(c.start)];
-        r.run(s, c.keys);
-        EXPECT_EQ(s.currentItem, c.selected);
-        EXPECT_EQ(s.markedItem, c.selected);
-        const ScreenItem& selected = s.items[size_t(c.selected)];
-        EXPECT_EQ(selected.value.row, c.row);
-        EXPECT_EQ(selected.value.col, c.col);
-        EXPECT_TRUE(selectedAt(r.console, selected));
-        EXPECT_TRUE(normal(r.console, button.value.row, button.value.col, int(button.value.text.size())));
-    }
-}
-
 TEST(CursorMove, WrapsAndPassesOverItemsThatCannotBeSelected) {
     struct Case {
         const char* name;
-        Screen& (*screen)(ScreenCatalogue&);
-        int ports;  // 0: the built record
+        Screen& (*screen)(TestScreens&);
         int start;
         std::string keys;
         int selected;
     };
-    auto menu = [](ScreenCatalogue& c) -> Screen& { return c.mainMenu; };
-    auto vlan = [](ScreenCatalogue& c) -> Screen& { return c.vlanMapping; };
-    auto system = [](ScreenCatalogue& c) -> Screen& { return c.systemConfig; };
-    auto factory = [](ScreenCatalogue& c) -> Screen& { return c.factoryReset; };
-    auto help = [](ScreenCatalogue& c) -> Screen& { return c.help; };
-    auto mac = [](ScreenCatalogue& c) -> Screen& { return c.staticMac; };
+    auto menu = [](TestScreens& c) -> Screen& { return c.mainMenu; };
+    auto vlan = [](TestScreens& c) -> Screen& { return c.vlanMapping; };
+    auto system = [](TestScreens& c) -> Screen& { return c.systemConfig; };
+    auto factory = [](TestScreens& c) -> Screen& { return c.factoryReset; };
+    auto help = [](TestScreens& c) -> Screen& { return c.help; };
+    auto mac = [](TestScreens& c) -> Screen& { return c.staticMac; };
     const std::vector<Case> cases = {
-        {"Main Menu: Tab on EXIT selects item 0", menu, 0, 8, "\t", 0},
-        {"Main Menu: Backspace on item 0 selects EXIT", menu, 0, 0, "\b", 8},
-        {"VLAN Mapping: Tab on EXIT skips the VLAN ID", vlan, 0, 36, "\t", 1},
-        {"VLAN Mapping, 16 ports: Tab on EXIT skips the VLAN ID", vlan, 16, 20, Right, 1},
-        {"VLAN Mapping, 16 ports: EXIT is the last item", vlan, 16, 1, "\b" + Left, 19},
-        {"System Configuration: Backspace on Aging Control wraps to EXIT", system, 0, 0, "\b", 3},
-        {"System Configuration: the version lines are never selected", system, 0, 3, "\t\t", 1},
-        {"Factory Reset: No and Yes only", factory, 0, 0, "\t\t\t", 1},
-        {"Help: Tab on EXIT selects PREPAGE", help, 0, 2, "\t", 0},
-        {"Help: Backspace on PREPAGE selects EXIT", help, 0, 0, "\b", 2},
-        {"Static MAC: from the last MAC field to APPLY", mac, 0, 39, "\t", 40},
+        {"Main Menu: Tab on EXIT selects item 0", menu, 8, "\t", 0},
+        {"Main Menu: Backspace on item 0 selects EXIT", menu, 0, "\b", 8},
+        {"VLAN Mapping: Tab on EXIT skips the VLAN ID", vlan, 36, "\t", 1},
+        {"System Configuration: Backspace on Aging Control wraps to EXIT", system, 0, "\b", 3},
+        {"System Configuration: the version lines are never selected", system, 3, "\t\t", 1},
+        {"Factory Reset: No and Yes only", factory, 0, "\t\t\t", 1},
+        {"Help: Tab on EXIT selects PREPAGE", help, 2, "\t", 0},
+        {"Help: Backspace on PREPAGE selects EXIT", help, 0, "\b", 2},
+        {"Static MAC: from the last MAC field to APPLY", mac, 39, "\t", 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineRig r;
-        uint8_t maxVlans = 0;
-        if (c.ports) {
-            r.link.images.lastChip = uint8_t(c.ports / 8 - 1);
-            setupForModel(r.engine, maxVlans);
-        }
         Screen& s = c.screen(r.catalogue);
         s.currentItem = static_cast<int16_t>(c.start);
         r.run(s, c.keys);

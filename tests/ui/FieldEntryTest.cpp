@@ -7,7 +7,7 @@ namespace {
 
 // A field of a built screen, selected, showing `shown`, with a recording callback.
 struct FieldRig : EngineRig {
-    FieldRig(Screen& (*pick)(ScreenCatalogue&), int item, const std::string& shown) : screen(pick(catalogue)), index(item) {
+    FieldRig(Screen& (*pick)(TestScreens&), int item, const std::string& shown) : screen(pick(catalogue)), index(item) {
         screen.items[size_t(item)].value.text = shown;
         screen.currentItem = static_cast<int16_t>(item);
         record(screen, item, calls);
@@ -24,12 +24,12 @@ struct FieldRig : EngineRig {
     std::vector<Call> calls;
 };
 
-Screen& systemConfig(ScreenCatalogue& c) { return c.systemConfig; }
-Screen& staticMac(ScreenCatalogue& c) { return c.staticMac; }
+Screen& systemConfig(TestScreens& c) { return c.systemConfig; }
+Screen& staticMac(TestScreens& c) { return c.staticMac; }
 
 struct EntryCase {
     const char* name;
-    Screen& (*screen)(ScreenCatalogue&);
+    Screen& (*screen)(TestScreens&);
     int item;
     std::string before;  // value text before the entry
     std::string keys;

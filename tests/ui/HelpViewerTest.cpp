@@ -29,12 +29,11 @@ struct HelpRig {
     HelpRig() = default;  // no help file
 
     bool load() {
-        const bool loaded = viewer.loadHelp();
-        engine.catalogue.help.items[0].callback = [this](Screen& s, const char* d) { viewer.helpPrevPage(s, d); };
-        engine.catalogue.help.items[1].callback = [this](Screen& s, const char* d) { viewer.helpNextPage(s, d); };
-        return loaded;
+        // The Main Menu's HELP opens the viewer's own screen.
+        engine.catalogue.mainMenu.items[7].submenu = &viewer.screen();
+        return viewer.loadHelp();
     }
-    Screen& screen() { return engine.catalogue.help; }
+    Screen& screen() { return viewer.screen(); }
     bool run(const std::string& keys) { return engine.run(screen(), keys); }
 
     // Rows 3 to 22 show `lines` (an empty text for a blank row).

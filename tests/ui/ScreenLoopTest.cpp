@@ -225,12 +225,12 @@ TEST(ScreenLoopDraw, FixedItemZeroOpensWithItemOneSelected) {
 
 TEST(ScreenLoopSubmenu, EntersRefreshesAndRedrawsTheMenuWithTheEntryStillSelected) {
     EngineRig r;
-    int refreshes = 0;
-    r.engine.refreshSettings = [&] { ++refreshes; };
+    CountedScreen counted;
+    r.engine.setScreens({&counted});
     Screen& menu = r.catalogue.mainMenu;
     // Port Configuration, a move there, Esc back.
     EXPECT_FALSE(r.run(menu, "\t\t\r\t\x1b"));
-    EXPECT_EQ(refreshes, 2);  // Main Menu start and the submenu start, not the redraw
+    EXPECT_EQ(counted.fills, 2);  // Main Menu start and the submenu start, not the redraw
     EXPECT_EQ(menu.currentItem, 2);
     EXPECT_EQ(r.catalogue.portConfig.currentItem, 0);
     EXPECT_EQ(r.console.textAt(1, 16, 48), "Ostrel NXS-0824 Fast Ethernet Switch - Main Menu");

@@ -1,5 +1,7 @@
-// The built screen records: their shape, and the screens as drawn.
+// The program's screen records as their owners build them: their shape,
+// the screens as drawn, and the routines on their items.
 #include "rig/Rig.h"
+#include "ui/ScreenBuild.h"
 
 namespace morvale::testing {
 namespace {
@@ -10,7 +12,7 @@ struct Named {
     int builtItems;
 };
 
-std::vector<Named> allScreens(ScreenCatalogue& c) {
+std::vector<Named> allScreens(const Screens& c) {
     return {{"Main Menu", &c.mainMenu, 9},       {"System Configuration", &c.systemConfig, 8},
             {"Trunk", &c.trunkPorts, 10},        {"Port Configuration", &c.portConfig, 25},
             {"VLAN Mapping", &c.vlanMapping, 37}, {"Static MAC", &c.staticMac, 42},
@@ -21,7 +23,8 @@ std::vector<Named> allScreens(ScreenCatalogue& c) {
 // Every cell fits the screen above the status row, every value keeps one
 // length through its options, and every field shows its brackets.
 TEST(Catalogue, RecordsFitTheScreenAndTheirLists) {
-    ScreenCatalogue c;
+    Rig r;
+    const Screens c = r.screens();
     for (const Named& n : allScreens(c)) {
         SCOPED_TRACE(n.name);
         const Screen& s = *n.screen;
@@ -70,7 +73,7 @@ TEST(Catalogue, RecordsFitTheScreenAndTheirLists) {
     Screen* targets[] = {&c.systemConfig, &c.trunkPorts, &c.portConfig, &c.vlanMapping,
                          &c.staticMac,    &c.factoryReset, &c.systemReset, &c.help};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(c.mainMenu.items[size_t(i)].submenu, targets[i]) << i;
-    EXPECT_EQ(c.mainMenu.items[MainMenuItem::Exit].type, ItemType::Exit);
+    EXPECT_EQ(c.mainMenu.items[8].type, ItemType::Exit);
 }
 
 // An 80-column row with each text written at its column, later ones over earlier ones.
@@ -85,7 +88,7 @@ TEST(Catalogue, ScreensAsDrawn) {
     using Rows = std::vector<std::pair<int, std::string>>;
     struct Case {
         const char* name;
-        Screen& (*screen)(ScreenCatalogue&);
+        Screen& (*screen)(const Screens&);
         Rows rows;
     };
     const std::string cell = "<   >";
@@ -109,7 +112,7 @@ TEST(Catalogue, ScreensAsDrawn) {
     }
     const std::vector<Case> cases = {
         {"Main Menu",
-         [](ScreenCatalogue& c) -> Screen& { return c.mainMenu; },
+         [](const Screens& c) -> Screen& { return c.mainMenu; },
          Rows{{1, line({{16, "Ostrel NXS-0824 Fast Ethernet Switch - Main Menu"}})},
               {2, line({})},
               {5, line({{25, "System Configuration"}})},
@@ -122,7 +125,7 @@ TEST(Catalogue, ScreensAsDrawn) {
               {12, line({})},
               {24, line({{50, "HELP"}, {60, "EXIT"}})}}},
         {"System Configuration",
-         [](ScreenCatalogue& c) -> Screen& { return c.systemConfig; },
+         [](const Screens& c) -> Screen& { return c.systemConfig; },
          Rows{{1, line({{8, "Ostrel NXS-0824 Fast Ethernet Switch - System Configuration Menu"}})},
               {5, line({{15, "Software Version :"}, {50, "1.01"}})},
               {6, line({{15, "Hardware Version :"}, {50, "A0.0"}})},
@@ -130,7 +133,7 @@ TEST(Catalogue, ScreensAsDrawn) {
               {8, line({{15, "Aging Time (1 - 5 min) :"}, {50, "[5 ]"}})},
               {24, buttons2}}},
         {"Trunk Port Assignment",
-         [](ScreenCatalogue& c) -> Screen& { return c.trunkPorts; },
+         [](const Screens& c) -> Screen& { return c.trunkPorts; },
          Rows{{1, line({{7, "Ostrel NXS-0824 Fast Ethernet Switch - Trunk Port Assignment Menu"}})},
               {6, line({{20, cell}, {26, "Trunk 1 -- Port  1,  2,  3,  4"}})},
               {7, line({})},
@@ -138,7 +141,7 @@ TEST(Catalogue, ScreensAsDrawn) {
               {20, line({{20, cell}, {26, "Trunk 8 -- Port 29, 30, 31, 32"}})},
               {24, buttons2}}},
         {"Port Configuration",
-         [](ScreenCatalogue& c) -> Screen& { return c.portConfig; },
+         [](const Screens& c) -> Screen& { return c.portConfig; },
          Rows{{1, line({{9, "Ostrel NXS-0824 Fast Ethernet Switch - Port Configuration Menu"}})},
               {6, headings},
               {8, flow},
@@ -146,7 +149,7 @@ TEST(Catalogue, ScreensAsDrawn) {
               {10, line({{1, "Full Duplex : "}, {24, cell}, {33, cell}, {39, cell}})},
               {24, buttons4}}},
         {"VLAN Mapping",
-         [](ScreenCatalogue& c) -> Screen& { return c.vlanMapping; },
+         [](const Screens& c) -> Screen& { return c.vlanMapping; },
          Rows{{1, line({{14, "Ostrel NXS-0824 Fast Ethernet Switch - VLAN Mapping"}})},
               {7, line({{2, "VLAN ID (1- 8) :    "}, {20, "[ 1]"}})},
               {9, vlanLabels1},
@@ -155,7 +158,7 @@ TEST(Catalogue, ScreensAsDrawn) {
               {19, vlanCells},
               {24, line({{30, "PREVIOUS"}, {40, "NEXT"}, {50, "APPLY"}, {60, "EXIT"}})}}},
         {"Static MAC Address",
-         [](ScreenCatalogue& c) -> Screen& { return c.staticMac; },
+         [](const Screens& c) -> Screen& { return c.staticMac; },
          Rows{{1, line({{11, "Ostrel NXS-0824 Fast Ethernet Switch - Static MAC Address "}})},
               {7, line({{5, "Port Number"}, {20, "MAC Address(Hex)"}, {45, "Port Number"}, {60, "MAC Address(Hex)"}})},
               {8, line({{10, "[  ]"}, {20, mac}, {50, "[  ]"}, {60, mac}})},
@@ -163,14 +166,14 @@ TEST(Catalogue, ScreensAsDrawn) {
               {18, line({})},
               {24, buttons2}}},
         {"Factory Reset",
-         [](ScreenCatalogue& c) -> Screen& { return c.factoryReset; },
+         [](const Screens& c) -> Screen& { return c.factoryReset; },
          Rows{{10, line({{10, "WARNING! The EEPROM will be reset to default value."}})},
               {11, line({{10, "Are you sure you want to proceed with factory reset?"}, {65, "No"}, {70, "Yes"}})}}},
         {"System Reset",
-         [](ScreenCatalogue& c) -> Screen& { return c.systemReset; },
+         [](const Screens& c) -> Screen& { return c.systemReset; },
          Rows{{11, line({{18, "Are you sure you want to system reset?"}, {58, "No"}, {63, "Yes"}})}}},
         {"Help",
-         [](ScreenCatalogue& c) -> Screen& { return c.help; },
+         [](const Screens& c) -> Screen& { return c.help; },
          Rows{{1, line({{18, "Ostrel NXS-0824 Fast Ethernet Switch - Help"}})},
               {3, line({})},
               {22, line({})},
@@ -178,40 +181,62 @@ TEST(Catalogue, ScreensAsDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineRig r;
-        Screen& s = c.screen(r.catalogue);
-        r.run(s);
+        // The records as built, on an engine that lists no screen to fill.
+        Rig r;
+        ScreenEngine engine(r.console, r.app.link.waits);
+        engine.fitModel(ModelInfo{2, 0});
+        Screen& s = c.screen(r.screens());
+        r.console.pushKeys("");
+        runScreen(engine, s);
         for (const auto& [row, text] : c.rows) EXPECT_EQ(r.console.rowText(row), text) << "row " << row;
         EXPECT_EQ(r.console.rowText(25), std::string(80, ' '));
     }
 }
 
-// Each routine sits on the items of its role, and no other item of any
-// screen has a callback.
+// Each routine sits on the items of its role, bound to its owner, and no
+// other item of any screen has a callback.
+template <class Owner>
+std::string routineOf(const ItemCallback& callback, Owner* owner,
+                      const std::vector<std::pair<void (Owner::*)(Screen&, const char*), const char*>>& routines) {
+    const auto* b = callback.template target<build::BoundCallback<Owner>>();
+    if (!b || b->owner != owner) return {};
+    for (const auto& [method, name] : routines)
+        if (b->method == method) return name;
+    return "(another routine)";
+}
+
 TEST(Catalogue, CallbacksSitOnTheItemsOfTheirRole) {
-    std::string called;
-    auto named = [&called](const char* name) -> ItemCallback {
-        return [&called, name](Screen&, const char*) { called = name; };
+    Rig r;
+    Morvale& m = r.app;
+    const Screens c = r.screens();
+    auto named = [&m](const ItemCallback& callback) -> std::string {
+        for (std::string name : {
+                 routineOf<SystemSettings>(callback, &m.system,
+                                           {{&SystemSettings::agingChoiceChanged, "agingChoiceChanged"},
+                                            {&SystemSettings::applySystemConfig, "applySystemConfig"}}),
+                 routineOf<TrunkSettings>(callback, &m.trunks, {{&TrunkSettings::applyTrunk, "applyTrunk"}}),
+                 routineOf<PortSettings>(callback, &m.ports,
+                                         {{&PortSettings::portRowHeaderChanged, "portRowHeaderChanged"},
+                                          {&PortSettings::portCellChanged, "portCellChanged"},
+                                          {&PortSettings::portPageTurn, "portPageTurn"},
+                                          {&PortSettings::applyPortConfig, "applyPortConfig"}}),
+                 routineOf<VlanSettings>(callback, &m.vlans,
+                                         {{&VlanSettings::vlanCellCallback, "vlanCellCallback"},
+                                          {&VlanSettings::previousVlan, "previousVlan"},
+                                          {&VlanSettings::nextVlan, "nextVlan"},
+                                          {&VlanSettings::applyVlans, "applyVlans"}}),
+                 routineOf<StaticMacSettings>(callback, &m.staticMac,
+                                              {{&StaticMacSettings::staticMacFieldMove, "staticMacFieldMove"},
+                                               {&StaticMacSettings::applyStaticMac, "applyStaticMac"}}),
+                 routineOf<Resets>(callback, &m.resets,
+                                   {{&Resets::factoryReset, "factoryReset"}, {&Resets::systemReset, "systemReset"}}),
+                 routineOf<HelpViewer>(callback, &m.help,
+                                       {{&HelpViewer::helpPrevPage, "helpPrevPage"},
+                                        {&HelpViewer::helpNextPage, "helpNextPage"}}),
+             })
+            if (!name.empty()) return name;
+        return "(not a routine of the program's)";
     };
-    ScreenCatalogue c({
-        .agingChoiceChanged = named("agingChoiceChanged"),
-        .applySystemConfig = named("applySystemConfig"),
-        .applyTrunk = named("applyTrunk"),
-        .portRowHeaderChanged = named("portRowHeaderChanged"),
-        .portCellChanged = named("portCellChanged"),
-        .portPageTurn = named("portPageTurn"),
-        .applyPortConfig = named("applyPortConfig"),
-        .vlanCellCallback = named("vlanCellCallback"),
-        .previousVlan = named("previousVlan"),
-        .nextVlan = named("nextVlan"),
-        .applyVlans = named("applyVlans"),
-        .staticMacFieldMove = named("staticMacFieldMove"),
-        .applyStaticMac = named("applyStaticMac"),
-        .factoryReset = named("factoryReset"),
-        .systemReset = named("systemReset"),
-        .helpPrevPage = named("helpPrevPage"),
-        .helpNextPage = named("helpNextPage"),
-    });
     auto range = [](int first, int last) {
         std::vector<int> items;
         for (int i = first; i <= last; ++i) items.push_back(i);
@@ -249,18 +274,16 @@ TEST(Catalogue, CallbacksSitOnTheItemsOfTheirRole) {
                 continue;
             }
             ASSERT_TRUE(item.callback);
-            called.clear();
-            item.callback(*n.screen, nullptr);
-            EXPECT_EQ(called, expected);
+            EXPECT_EQ(named(item.callback), expected);
         }
     }
 }
 
 TEST(Catalogue, ConfirmationScreensOpenOnNo) {
-    for (auto pick : {+[](ScreenCatalogue& c) -> Screen& { return c.factoryReset; },
-                      +[](ScreenCatalogue& c) -> Screen& { return c.systemReset; }}) {
-        EngineRig r;
-        Screen& s = pick(r.catalogue);
+    for (auto pick : {+[](const Screens& c) -> Screen& { return c.factoryReset; },
+                      +[](const Screens& c) -> Screen& { return c.systemReset; }}) {
+        Rig r;
+        Screen& s = pick(r.screens());
         r.run(s);
         const ScreenItem& no = s.items[0];
         EXPECT_EQ(no.value.text, "No");

@@ -1,7 +1,7 @@
-// The catalogue fitted to the unit found: item counts, moved buttons with
-// their callbacks, limits, the Full Duplex row and the hardware version.
+// The program's screens fitted to the unit found: item counts, moved
+// buttons with their callbacks, limits, the Full Duplex row and the
+// hardware version.
 #include "rig/Rig.h"
-#include "ui/ModelSetup.h"
 
 namespace morvale::testing {
 namespace {
@@ -29,18 +29,22 @@ std::string modelName(const Expected& m) {
     return std::to_string(m.ports) + " ports, " + (m.fullDuplex ? "Full Duplex" : "sense line 1");
 }
 
-// The engine with recording callbacks on the built buttons, then fitted.
-struct FittedEngineRig : EngineRig {
-    explicit FittedEngineRig(const Expected& m)
-        : EngineRig(SwitchSetup(m.ports).fullDuplex(m.fullDuplex).state(), uint8_t(m.ports / 8 - 1)) {
-        for (int i : {33, 34, 35}) record(catalogue.vlanMapping, i, vlanCalls);
-        record(catalogue.trunkPorts, 8, trunkCalls);
-        for (int i : {21, 22, 23}) record(catalogue.portConfig, i, portCalls);
-        engine.refreshSettings = [this] { ++refreshes; };
-        setupForModel(engine, maxVlans);
+// The program with recording callbacks on the built buttons, then fitted
+// to a unit of `m.ports` ports as the probe would have found it.
+struct FittedRig : Rig {
+    explicit FittedRig(const Expected& m, SimState state) : Rig(std::move(state)) {
+        app.link.images.lastChip = uint8_t(m.ports / 8 - 1);
+        const Screens c = screens();
+        for (int i : {33, 34, 35}) record(c.vlanMapping, i, vlanCalls);
+        record(c.trunkPorts, 8, trunkCalls);
+        for (int i : {21, 22, 23}) record(c.portConfig, i, portCalls);
+        std::vector<SettingsScreen*> listed = app.engine.screens();
+        listed.push_back(&counted);
+        app.engine.setScreens(listed);
+        app.setupScreens();
     }
-    uint8_t maxVlans = 0;
-    int refreshes = 0;
+    explicit FittedRig(const Expected& m) : FittedRig(m, SwitchSetup(m.ports).fullDuplex(m.fullDuplex).state()) {}
+    CountedScreen counted;
     std::vector<Call> vlanCalls, trunkCalls, portCalls;
 };
 
@@ -82,18 +86,18 @@ void expectButtons(Screen& screen, const std::vector<Button>& buttons, std::vect
 TEST(ModelSetup, FitsCountsLimitsAndButtonsToTheUnit) {
     for (const Expected& m : models()) {
         SCOPED_TRACE(modelName(m));
-        FittedEngineRig r(m);
-        ScreenCatalogue& c = r.catalogue;
+        FittedRig r(m);
+        const Screens c = r.screens();
         EXPECT_EQ(c.vlanMapping.items[0].label.text, m.vlanLabel);
-        EXPECT_EQ(r.maxVlans, m.maxVlans);
-        EXPECT_EQ(c.portNumber.maximum, m.portMaximum);
+        EXPECT_EQ(r.app.vlans.maxVlans, m.maxVlans);
+        EXPECT_EQ(r.app.staticMac.portNumber.maximum, m.portMaximum);
         EXPECT_EQ(c.trunkPorts.itemCount, m.trunkItems);
         EXPECT_EQ(c.vlanMapping.itemCount, m.vlanItems);
         EXPECT_EQ(c.portConfig.itemCount, m.portItems);
-        EXPECT_EQ(r.engine.model().savedPortItemCount, m.portItems);
-        EXPECT_EQ(r.engine.model().lastChip, m.ports / 8 - 1);
-        EXPECT_EQ(r.engine.model().fullDuplexSense, m.fullDuplex ? 0 : 1);
-        EXPECT_EQ(r.refreshes, 1);
+        EXPECT_EQ(r.app.ports.fittedItemCount(), m.portItems);
+        EXPECT_EQ(r.app.engine.model().lastChip, m.ports / 8 - 1);
+        EXPECT_EQ(r.app.engine.model().fullDuplexSense, m.fullDuplex ? 0 : 1);
+        EXPECT_EQ(r.counted.fills, 1);
 
         expectButtons(c.vlanMapping,
                       {{4, 30, "PREVIOUS", ItemType::PrevPage, 33},
@@ -126,8 +130,8 @@ TEST(ModelSetup, FitsCountsLimitsAndButtonsToTheUnit) {
 TEST(ModelSetup, FittedScreensShowOnlyThePortsThatExist) {
     for (const Expected& m : models()) {
         SCOPED_TRACE(modelName(m));
-        FittedEngineRig r(m);
-        r.run(r.catalogue.vlanMapping);
+        FittedRig r(m);
+        r.run(r.screens().vlanMapping);
         const int rows = m.ports / 8;
         for (int g = 0; g < 4; ++g) {
             const std::string label = "Port " + std::to_string(8 * g + 1);
@@ -138,12 +142,12 @@ TEST(ModelSetup, FittedScreensShowOnlyThePortsThatExist) {
         EXPECT_EQ(r.console.textAt(7, 2, 17), m.vlanLabel);
         EXPECT_EQ(r.console.textAt(24, 30, 34), "PREVIOUS  NEXT      APPLY     EXIT");
 
-        r.run(r.catalogue.trunkPorts);
+        r.run(r.screens().trunkPorts);
         for (int t = 1; t <= 8; ++t)
             EXPECT_EQ(r.console.textAt(4 + 2 * t, 20, 5), t <= m.ports / 4 ? "<   >" : "     ") << t;
         EXPECT_EQ(r.console.textAt(24, 50, 14), "APPLY     EXIT");
 
-        r.run(r.catalogue.portConfig);
+        r.run(r.screens().portConfig);
         EXPECT_EQ(r.console.textAt(10, 1, 14), m.fullDuplex ? "Full Duplex : " : std::string(14, ' '));
         EXPECT_EQ(r.console.textAt(10, 39, 5), m.fullDuplex ? "<   >" : "     ");
         EXPECT_EQ(r.console.textAt(24, 30, 34), m.ports > 8 ? "PREPAGE   NEXTPAGE  APPLY     EXIT"
@@ -152,8 +156,8 @@ TEST(ModelSetup, FittedScreensShowOnlyThePortsThatExist) {
 }
 
 TEST(ModelSetup, EightPortsWithoutFullDuplexEndsWithApplyAndExit) {
-    FittedEngineRig r(models()[1]);
-    Screen& s = r.catalogue.portConfig;
+    FittedRig r(models()[1]);
+    Screen& s = r.screens().portConfig;
     EXPECT_EQ(s.items[18].value.text, "APPLY");
     EXPECT_EQ(s.items[19].value.text, "EXIT");
     s.currentItem = 17;
@@ -176,20 +180,20 @@ TEST(ModelSetup, HardwareVersionComesFromChipZerosDevice) {
         SimState state = SwitchSetup(16).state();
         (*state.buses[0])[0x5D] = c.versionByte;
         (*state.buses[1])[0x5D] = 0xA3;  // only chip 0 counts
-        EngineRig r(std::move(state), 1);
-        r.link.images.ConfigImage[0][0x5D] = 0xA1;  // the device is read, not the image
-        r.link.port.selectBus(1);
-        uint8_t maxVlans = 0;
-        setupForModel(r.engine, maxVlans);
-        EXPECT_EQ(r.catalogue.systemConfig.items[SystemConfigItem::HardwareVersion].label.text, c.text);
-        r.run(r.catalogue.systemConfig);
+        Rig r(std::move(state));
+        r.app.link.images.lastChip = 1;
+        r.app.link.images.ConfigImage[0][0x5D] = 0xA1;  // the device is read, not the image
+        r.app.link.port.selectBus(1);
+        r.app.setupScreens();
+        EXPECT_EQ(r.screens().systemConfig.items[SystemConfigItem::HardwareVersion].label.text, c.text);
+        r.run(r.screens().systemConfig);
         EXPECT_EQ(r.console.textAt(6, 15, 39), std::string("Hardware Version :  ") + std::string(15, ' ') + c.text);
     }
 }
 
 TEST(ModelSetup, PortNumbersAboveTheUnitAreRefused) {
-    FittedEngineRig r(models()[2]);  // 16 ports
-    Screen& s = r.catalogue.staticMac;
+    FittedRig r(models()[2]);  // 16 ports
+    Screen& s = r.screens().staticMac;
     r.run(s, "17\r");
     EXPECT_EQ(r.console.statusMessages(), std::vector<std::string>{"Invalid value !"});
     EXPECT_EQ(s.items[0].value.text, "[  ]");
@@ -208,18 +212,18 @@ TEST(ModelSetup, StartUpFitsTheScreensToTheProbedUnit) {
         ASSERT_TRUE(rig.start());
         EXPECT_EQ(rig.app.engine.model().lastChip, m.ports / 8 - 1);
         EXPECT_EQ(rig.app.engine.model().fullDuplexSense, m.fullDuplex ? 0 : 1);
-        EXPECT_EQ(rig.app.catalogue.portConfig.itemCount, m.portItems);
-        EXPECT_EQ(rig.app.catalogue.vlanMapping.itemCount, m.vlanItems);
+        EXPECT_EQ(rig.screens().portConfig.itemCount, m.portItems);
+        EXPECT_EQ(rig.screens().vlanMapping.itemCount, m.vlanItems);
         EXPECT_EQ(rig.app.vlans.maxVlans, m.maxVlans);
         rig.runMainMenu();
         const std::string model = "08" + std::to_string(m.ports / 10) + std::to_string(m.ports % 10);
         EXPECT_EQ(rig.console.textAt(1, 16, 48), "Ostrel NXS-" + model + " Fast Ethernet Switch - Main Menu");
         // Port Configuration as the settings fill it: the Full Duplex row and the page buttons.
-        rig.run(rig.app.catalogue.portConfig);
+        rig.run(rig.screens().portConfig);
         EXPECT_EQ(rig.console.textAt(10, 1, 14), m.fullDuplex ? "Full Duplex : " : std::string(14, ' '));
         EXPECT_EQ(rig.console.textAt(24, 30, 34), m.ports > 8 ? "PREPAGE   NEXTPAGE  APPLY     EXIT"
                                                               : std::string(20, ' ') + "APPLY     EXIT");
-        rig.run(rig.app.catalogue.vlanMapping);
+        rig.run(rig.screens().vlanMapping);
         EXPECT_EQ(rig.console.textAt(7, 2, 17), m.vlanLabel);
         const std::string last = "Port " + std::to_string(m.ports);
         EXPECT_EQ(rig.console.textAt(9 + 3 * (m.ports / 8 - 1), 72, int(last.size())), last);
