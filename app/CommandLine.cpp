@@ -126,7 +126,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         return refuse(std::string(modes[0]) + " and " + std::string(modes[1]) + " exclude each other");
     if (result.json && !result.show && !result.applyFile) return refuse("--json needs --show or --apply");
     if (result.force && !result.backupFile) return refuse("--force needs --backup");
-    if (result.dryRun && !result.restoreFile && !result.applyFile) return refuse("--dry-run needs --restore or --apply");
+    if (result.dryRun && !result.restoreFile && !result.applyFile)
+        return refuse("--dry-run needs --restore or --apply");
     // A dry run changes nothing, so there is nothing for a backup to undo.
     if (result.dryRun && result.backupFile) return refuse("--dry-run and --backup exclude each other");
     if (modes.size() == 1 && positional.size() > 1)

@@ -32,12 +32,13 @@ std::string element(const std::string& path, size_t index) { return path + "[" +
 // The path as a message names it; the root has none of its own.
 std::string named(const std::string& path) { return path.empty() ? "top level" : path; }
 
-// Line and column (both from 1) of the character at `position`.
+// Line and column (both from 1) after the first `position` characters, as
+// the parser counts them in its own messages.
 std::string lineAndColumn(std::string_view text, size_t position) {
-    position = std::min(position, text.size());
-    const size_t lineStart = text.rfind('\n', position == 0 ? 0 : position - 1);
-    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(position), '\n'));
-    const size_t column = lineStart == std::string_view::npos || position == 0 ? position : position - lineStart - 1;
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const size_t lastBreak = before.rfind('\n');
+    const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+    const size_t column = lastBreak == std::string_view::npos ? before.size() : before.size() - lastBreak - 1;
     return "line " + std::to_string(line) + ", column " + std::to_string(std::max<size_t>(column, 1));
 }
 
@@ -168,8 +169,11 @@ bool expectBool(const Json& value, const std::string& path) {
 // refusal: "25 is not a port (1 to 24)".
 int expectNumber(const Json& value, const std::string& path, int least, int most, std::string_view what) {
     if (!value.is_number_integer()) wrongType(value, path, "a whole number");
-    const bool inRange = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(most)
-                                                    : value.get<int64_t>() >= least && value.get<int64_t>() <= most;
+    // Numbers without a sign come as unsigned, and may not fit a signed one.
+    const bool inRange = value.is_number_unsigned()
+                             ? value.get<uint64_t>() >= static_cast<uint64_t>(std::max(least, 0)) &&
+                                   value.get<uint64_t>() <= static_cast<uint64_t>(most)
+                             : value.get<int64_t>() >= least && value.get<int64_t>() <= most;
     if (!inRange) refuse(path, shown(value) + " is not " + std::string(what));
     return value.get<int>();
 }
@@ -253,7 +257,8 @@ void readModel(const Json& value, RequestedSettings& settings) {
 void readAging(const Json& value, RequestedSettings& settings) {
     const std::string path = "aging";
     expectMembers(expectObject(value, path), path, {"enabled", "minutes", "code"});
-    if (const Json* enabled = find(value, "enabled")) settings.agingEnabled = expectBool(*enabled, member(path, "enabled"));
+    if (const Json* enabled = find(value, "enabled"))
+        settings.agingEnabled = expectBool(*enabled, member(path, "enabled"));
     if (const Json* minutes = find(value, "minutes"))
         settings.agingMinutes = expectNumber(*minutes, member(path, "minutes"), LeastAgingMinutes, MostAgingMinutes,
                                              fromTo(LeastAgingMinutes, MostAgingMinutes));
@@ -272,7 +277,8 @@ void readTrunks(const Json& value, RequestedSettings& settings) {
     std::vector<int> trunks;
     for (const Json& group : expectList(value, path)) {
         const std::string at = element(path, trunks.size());
-        trunks.push_back(expectNumber(group, at, 1, MostTrunkGroups, "a trunk group (" + fromTo(1, MostTrunkGroups) + ")"));
+        trunks.push_back(
+            expectNumber(group, at, 1, MostTrunkGroups, "a trunk group (" + fromTo(1, MostTrunkGroups) + ")"));
         if (auto first = earlier(trunks, trunks.size() - 1))
             refuse(at, "the same trunk group as " + element(path, *first));
     }
@@ -292,9 +298,11 @@ void readPorts(const Json& value, RequestedSettings& settings) {
         numbers.push_back(port.port);
         if (auto first = earlier(numbers, numbers.size() - 1))
             refuse(member(at, "port"), "the same port as " + element(path, *first));
-        if (const Json* flag = find(entry, "flow_control")) port.flowControl = expectBool(*flag, member(at, "flow_control"));
+        if (const Json* flag = find(entry, "flow_control"))
+            port.flowControl = expectBool(*flag, member(at, "flow_control"));
         if (const Json* flag = find(entry, "security")) port.security = expectBool(*flag, member(at, "security"));
-        if (const Json* flag = find(entry, "full_duplex")) port.fullDuplex = expectBool(*flag, member(at, "full_duplex"));
+        if (const Json* flag = find(entry, "full_duplex"))
+            port.fullDuplex = expectBool(*flag, member(at, "full_duplex"));
         settings.ports.push_back(port);
     }
 }
@@ -329,8 +337,8 @@ void readVlans(const Json& value, RequestedSettings& settings) {
     const std::string path = "vlans";
     expectList(value, path);
     if (value.size() > static_cast<size_t>(MostVlans))
-        refuse(path, std::to_string(value.size()) + " VLANs, more than the " + std::to_string(MostVlans) +
-                         " a switch holds");
+        refuse(path,
+               std::to_string(value.size()) + " VLANs, more than the " + std::to_string(MostVlans) + " a switch holds");
     std::vector<PortMask> vlans;
     for (const Json& vlan : value) {
         const std::string at = element(path, vlans.size());
@@ -338,7 +346,8 @@ void readVlans(const Json& value, RequestedSettings& settings) {
         for (const Json& port : expectList(vlan, at)) {
             const std::string portAt = element(at, ports.size());
             ports.push_back(expectPort(port, portAt));
-            if (auto first = earlier(ports, ports.size() - 1)) refuse(portAt, "the same port as " + element(at, *first));
+            if (auto first = earlier(ports, ports.size() - 1))
+                refuse(portAt, "the same port as " + element(at, *first));
         }
         PortMask mask = 0;
         for (int port : ports) mask |= PortMask{1} << (port - 1);
