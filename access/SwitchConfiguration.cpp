@@ -16,37 +16,39 @@ constexpr int TrunkGroups = 8;
 constexpr EepromRange SwitchWideRanges[] = {{layout::AgingControl, layout::AgingTime},
                                             {layout::StaticMacEnd, layout::StaticMacTable.last}};
 
-StaticMac decodeStaticMac(const layout::MacEntry& entry) {
-    StaticMac mac;
-    mac.port = entry.port + 1;
-    mac.mac = entry.mac;
-    const int group = entry.destination - layout::TrunkDestination;
-    if (entry.destination < layout::TrunkDestination) {
-        mac.target = StaticMac::Port;
-        mac.destination = entry.destination + 1;
+StaticMacDestination decodeDestination(uint8_t destination) {
+    StaticMacDestination to;
+    const int group = destination - layout::TrunkDestination;
+    if (destination < layout::TrunkDestination) {
+        to.target = StaticMacDestination::Port;
+        to.destination = destination + 1;
     } else if (group < TrunkGroups) {
-        mac.target = StaticMac::Trunk;
-        mac.destination = group + 1;
+        to.target = StaticMacDestination::Trunk;
+        to.destination = group + 1;
     } else {
-        mac.target = StaticMac::Unknown;
-        mac.destination = entry.destination;
+        to.target = StaticMacDestination::Unknown;
+        to.destination = destination;
     }
-    return mac;
+    return to;
 }
 
-SwitchWideSettings decodeSwitchWide(const Bank& chip0) {
-    SwitchWideSettings s;
+// The switch-wide settings from chip 0, and what else its bytes show of them.
+SwitchWideState decodeSwitchWide(const Bank& chip0, SwitchSettings& settings) {
+    SwitchWideState s;
     s.hardwareVersion = layout::hardwareVersionName(chip0[layout::Version.offset]);
-    s.agingEnabled = layout::agingEnabled(chip0);
+    settings.agingEnabled = layout::agingEnabled(chip0);
     s.agingTimeCode = chip0[layout::AgingTime.offset];
-    s.agingMinutes = s.agingTimeCode / layout::AgingCodePerMinute;
-    s.balanceByMac = layout::balancesByMac(chip0);
+    settings.agingMinutes = s.agingTimeCode / layout::AgingCodePerMinute;
+    settings.balanceByMac = layout::balancesByMac(chip0);
     s.staticMacEndMarker = chip0[layout::StaticMacEnd.offset];
     s.staticMacTableValid = s.staticMacEndMarker >= layout::StaticMacEnd.offset &&
                             layout::staticMacTableLength(s.staticMacEndMarker) % layout::StaticMacEntryBytes == 0;
     if (s.staticMacTableValid)
-        for (int e = 0; e < layout::staticMacCount(s.staticMacEndMarker); ++e)
-            s.staticMacs.push_back(decodeStaticMac(layout::staticMacEntry(chip0, e)));
+        for (int e = 0; e < layout::staticMacCount(s.staticMacEndMarker); ++e) {
+            const layout::MacEntry entry = layout::staticMacEntry(chip0, e);
+            settings.staticMacs.push_back({entry.port + 1, entry.mac});
+            s.staticMacDestinations.push_back(decodeDestination(entry.destination));
+        }
     return s;
 }
 
@@ -66,11 +68,11 @@ std::string macText(const std::array<uint8_t, 6>& mac) {
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
-const char* targetName(StaticMac::Target target) {
+const char* targetName(StaticMacDestination::Target target) {
     switch (target) {
-        case StaticMac::Port: return "port";
-        case StaticMac::Trunk: return "trunk";
-        case StaticMac::Unknown: break;
+        case StaticMacDestination::Port: return "port";
+        case StaticMacDestination::Trunk: return "trunk";
+        case StaticMacDestination::Unknown: break;
     }
     return "byte";
 }
@@ -196,27 +198,44 @@ SwitchConfiguration decodeConfiguration(const ConfigurationSource& source) {
         }
         config.chipStates.push_back(chip);
     }
-    if (chip0) config.switchWide = decodeSwitchWide(*chip0);
+    SwitchSettings& settings = config.settings;
+    settings.ports = config.ports;
+    settings.portSettings.resize(static_cast<size_t>(config.ports));
+    if (chip0) config.switchWide = decodeSwitchWide(*chip0, settings);
 
     for (int p = 0; p < config.ports; ++p) {
         const Bank* bank = source.chips[static_cast<size_t>(p / PortsPerChip)];
         if (!bank) continue;
         const unsigned k = static_cast<unsigned>(p % PortsPerChip);  // p counts up from 0
-        PortState port;
-        port.port = p + 1;
+        SwitchSettings::Port& port = settings.portSettings[static_cast<size_t>(p)];
         port.flowControl = layout::portFlag(*bank, k, layout::FlowControl);
         port.security = layout::portFlag(*bank, k, layout::Security);
         port.fullDuplex = layout::portFlag(*bank, k, layout::FullDuplex);
-        port.trunkMember = layout::portFlag(*bank, k, layout::TrunkMember);
-        port.forwardsTo = layout::portMask(*bank, k);
-        config.portStates.push_back(port);
-        if (p % PortsPerTrunk == 0 && port.trunkMember) config.trunks.push_back(p / PortsPerTrunk + 1);
+        PortState state;
+        state.port = p + 1;
+        state.trunkMember = layout::portFlag(*bank, k, layout::TrunkMember);
+        state.forwardsTo = layout::portMask(*bank, k);
+        config.portStates.push_back(state);
+        if (p % PortsPerTrunk == 0 && state.trunkMember) settings.trunks[static_cast<size_t>(p / PortsPerTrunk)] = true;
     }
 
     config.vlanStore = source.vlanStore;
-    config.vlans = layout::definedVlans(source.vlanEntries, config.ports);
+    settings.vlans = layout::definedVlans(source.vlanEntries, config.ports);
     return config;
 }
+
+namespace {
+// The trunk groups (1-based) that are trunks, ascending.
+std::vector<int> trunkNumbers(const SwitchSettings& settings) {
+    std::vector<int> trunks;
+    for (int g = 0; g < SwitchSettings::TrunkGroups; ++g)
+        if (settings.trunks[static_cast<size_t>(g)]) trunks.push_back(g + 1);
+    return trunks;
+}
+const SwitchSettings::Port& portSettings(const SwitchConfiguration& config, const PortState& port) {
+    return config.settings.portSettings[static_cast<size_t>(port.port - 1)];
+}
+}  // namespace
 
 std::string configurationText(const SwitchConfiguration& config) {
     std::ostringstream out;
@@ -235,11 +254,12 @@ std::string configurationText(const SwitchConfiguration& config) {
         else
             out << "wrong (holds " << hex2(chip.checksum) << ", should be " << hex2(chip.computedChecksum) << ")\n";
     }
+    const SwitchSettings& settings = config.settings;
     if (const auto& wide = config.switchWide) {
         out << "hardware-version: " << wide->hardwareVersion << "\n";
-        out << "aging: " << (wide->agingEnabled ? "enabled" : "disabled") << "\n";
-        out << "aging-time: " << wide->agingMinutes << " min (code " << hex2(wide->agingTimeCode) << ")\n";
-        out << "load-balancing: " << (wide->balanceByMac ? "mac" : "port") << "\n";
+        out << "aging: " << (settings.agingEnabled ? "enabled" : "disabled") << "\n";
+        out << "aging-time: " << settings.agingMinutes << " min (code " << hex2(wide->agingTimeCode) << ")\n";
+        out << "load-balancing: " << (settings.balanceByMac ? "mac" : "port") << "\n";
         for (const ChipState& chip : config.chipStates) {
             if (chip.chip == 0 || !chip.eeprom) continue;
             out << "switch-wide chip " << chip.chip << ": ";
@@ -254,36 +274,40 @@ std::string configurationText(const SwitchConfiguration& config) {
         }
     }
     out << "trunks: ";
-    if (config.trunks.empty()) out << "none";
-    for (size_t i = 0; i < config.trunks.size(); ++i) {
-        const int first = PortsPerTrunk * (config.trunks[i] - 1) + 1;
-        out << (i ? ", " : "") << config.trunks[i] << " (ports " << first << "-" << first + PortsPerTrunk - 1 << ")";
+    const std::vector<int> trunks = trunkNumbers(settings);
+    if (trunks.empty()) out << "none";
+    for (size_t i = 0; i < trunks.size(); ++i) {
+        const int first = PortsPerTrunk * (trunks[i] - 1) + 1;
+        out << (i ? ", " : "") << trunks[i] << " (ports " << first << "-" << first + PortsPerTrunk - 1 << ")";
     }
     out << "\n";
-    for (const PortState& port : config.portStates)
-        out << "port " << port.port << ": flow-control " << onOff(port.flowControl) << ", security "
-            << onOff(port.security) << ", full-duplex " << onOff(port.fullDuplex) << ", trunk "
+    for (const PortState& port : config.portStates) {
+        const SwitchSettings::Port& set = portSettings(config, port);
+        out << "port " << port.port << ": flow-control " << onOff(set.flowControl) << ", security "
+            << onOff(set.security) << ", full-duplex " << onOff(set.fullDuplex) << ", trunk "
             << (port.trunkMember ? "yes" : "no") << "\n";
+    }
     for (const PortState& port : config.portStates)
         out << "mask port " << port.port << ": " << portList(port.forwardsTo) << "\n";
     if (const auto& wide = config.switchWide) {
         if (!wide->staticMacTableValid) {
             out << "static-macs: bad end marker " << hex2(wide->staticMacEndMarker) << "\n";
         } else {
-            out << "static-macs: " << wide->staticMacs.size() << "\n";
-            for (size_t e = 0; e < wide->staticMacs.size(); ++e) {
-                const StaticMac& mac = wide->staticMacs[e];
-                out << "static-mac " << e + 1 << ": port " << mac.port << " -> " << targetName(mac.target) << " "
-                    << (mac.target == StaticMac::Unknown ? hex2(static_cast<unsigned>(mac.destination))
-                                                         : std::to_string(mac.destination))
+            out << "static-macs: " << settings.staticMacs.size() << "\n";
+            for (size_t e = 0; e < settings.staticMacs.size(); ++e) {
+                const SwitchSettings::StaticMac& mac = settings.staticMacs[e];
+                const StaticMacDestination& to = wide->staticMacDestinations[e];
+                out << "static-mac " << e + 1 << ": port " << mac.port << " -> " << targetName(to.target) << " "
+                    << (to.target == StaticMacDestination::Unknown ? hex2(static_cast<unsigned>(to.destination))
+                                                                   : std::to_string(to.destination))
                     << " " << macText(mac.mac) << "\n";
             }
         }
     }
     out << "vlan-store: " << vlanStoreName(config.vlanStore) << "\n";
-    out << "vlans: " << config.vlans.size() << "\n";
-    for (size_t v = 0; v < config.vlans.size(); ++v)
-        out << "vlan " << v + 1 << ": " << portList(config.vlans[v]) << "\n";
+    out << "vlans: " << settings.vlans.size() << "\n";
+    for (size_t v = 0; v < settings.vlans.size(); ++v)
+        out << "vlan " << v + 1 << ": " << portList(settings.vlans[v]) << "\n";
     return out.str();
 }
 
@@ -317,32 +341,34 @@ std::string configurationJson(const SwitchConfiguration& config) {
     j.close(']');
 
     const auto& wide = config.switchWide;
+    const SwitchSettings& settings = config.settings;
     j.key("hardware_version");
     wide ? j.value(std::string(wide->hardwareVersion)) : j.null();
     j.key("aging");
     if (wide) {
         j.open('{');
-        j.key("enabled").value(wide->agingEnabled);
-        j.key("minutes").value(wide->agingMinutes);
+        j.key("enabled").value(settings.agingEnabled);
+        j.key("minutes").value(settings.agingMinutes);
         j.key("code").value(int{wide->agingTimeCode});
         j.close('}');
     } else {
         j.null();
     }
     j.key("load_balancing");
-    wide ? j.value(std::string(wide->balanceByMac ? "mac" : "port")) : j.null();
+    wide ? j.value(std::string(settings.balanceByMac ? "mac" : "port")) : j.null();
 
     j.key("trunks").open('[');
-    for (int trunk : config.trunks) j.value(trunk);
+    for (int trunk : trunkNumbers(settings)) j.value(trunk);
     j.close(']');
 
     j.key("ports").open('[');
     for (const PortState& port : config.portStates) {
+        const SwitchSettings::Port& set = portSettings(config, port);
         j.open('{');
         j.key("port").value(port.port);
-        j.key("flow_control").value(port.flowControl);
-        j.key("security").value(port.security);
-        j.key("full_duplex").value(port.fullDuplex);
+        j.key("flow_control").value(set.flowControl);
+        j.key("security").value(set.security);
+        j.key("full_duplex").value(set.fullDuplex);
         j.key("trunk_member").value(port.trunkMember);
         j.key("forwards_to").ports(port.forwardsTo);
         j.close('}');
@@ -355,10 +381,12 @@ std::string configurationJson(const SwitchConfiguration& config) {
         j.key("end_marker").value(int{wide->staticMacEndMarker});
         j.key("valid").value(wide->staticMacTableValid);
         j.key("entries").open('[');
-        for (const StaticMac& mac : wide->staticMacs) {
+        for (size_t e = 0; e < settings.staticMacs.size(); ++e) {
+            const SwitchSettings::StaticMac& mac = settings.staticMacs[e];
+            const StaticMacDestination& to = wide->staticMacDestinations[e];
             j.open('{');
             j.key("port").value(mac.port);
-            j.key("destination").open('{').key(targetName(mac.target)).value(mac.destination).close('}');
+            j.key("destination").open('{').key(targetName(to.target)).value(to.destination).close('}');
             j.key("mac").value(macText(mac.mac));
             j.close('}');
         }
@@ -371,7 +399,7 @@ std::string configurationJson(const SwitchConfiguration& config) {
     j.key("vlan_store")
         .value(std::string(config.vlanStore == layout::VlanStorePlace::VlanEeprom ? "vlan-eeprom" : VlanFileName));
     j.key("vlans").open('[');
-    for (PortMask vlan : config.vlans) j.ports(vlan);
+    for (PortMask vlan : settings.vlans) j.ports(vlan);
     j.close(']');
     j.close('}');
     return j.text() + "\n";

@@ -1,7 +1,9 @@
 #pragma once
 // The configuration a switch holds, decoded from its chips' EEPROM images
-// through the layout, and its text and JSON forms: the one decoder of every
-// program that shows a switch (morvale --show, morvale-sim show).
+// through the layout: its settings (access/SwitchSettings.h) and what else
+// the bytes show, and its text and JSON forms. The one decoder of every
+// program that shows a switch (morvale --show, morvale-sim show) and of the
+// settings the encoder starts from.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "access/SwitchLayout.h"
+#include "access/SwitchSettings.h"
 
 namespace morvale {
 
@@ -33,30 +36,28 @@ struct ChipState {
     std::vector<uint8_t> switchWideDifferences;
 };
 
+// What the bytes show of a port beyond its settings.
 struct PortState {
     int port = 0;  // 1-based
-    bool flowControl = false, security = false, fullDuplex = false, trunkMember = false;
+    bool trunkMember = false;
     PortMask forwardsTo = 0;
 };
 
-struct StaticMac {
+// Where a static MAC entry's destination byte sends the address.
+struct StaticMacDestination {
     enum Target { Port, Trunk, Unknown };
-    int port = 0;  // 1-based: the port byte + 1
     Target target = Port;
     int destination = 0;  // the port or trunk (1-based), or for Unknown the byte
-    std::array<uint8_t, 6> mac{};
 };
 
-// Settings every chip holds alike, as chip 0 holds them.
-struct SwitchWideSettings {
+// What chip 0 holds of the bytes every chip holds alike, beyond the settings.
+struct SwitchWideState {
     const char* hardwareVersion = "";
-    bool agingEnabled = false;
     uint8_t agingTimeCode = 0;
-    int agingMinutes = 0;  // the code / 51, the remainder dropped
-    bool balanceByMac = false;
     uint8_t staticMacEndMarker = 0;
     bool staticMacTableValid = false;  // the marker is 0x5F plus a multiple of 8
-    std::vector<StaticMac> staticMacs;
+    // The destination of each of the settings' static MAC entries, in order.
+    std::vector<StaticMacDestination> staticMacDestinations;
 };
 
 struct SwitchConfiguration {
@@ -65,13 +66,13 @@ struct SwitchConfiguration {
     int ports = 8;
     bool fullDuplexSetting = true;
     std::vector<ChipState> chipStates;
-    std::optional<SwitchWideSettings> switchWide;  // none without chip 0's EEPROM
-    // Trunk groups (1-based) that Trunk Port Assignment shows as trunks: those
-    // whose first port is a member.
-    std::vector<int> trunks;
-    std::vector<PortState> portStates;  // the ports of chips with an EEPROM
+    std::optional<SwitchWideState> switchWide;  // none without chip 0's EEPROM
+    std::vector<PortState> portStates;          // the ports of chips with an EEPROM
     layout::VlanStorePlace vlanStore = layout::VlanStorePlace::VlanEeprom;
-    std::vector<PortMask> vlans;  // as VLAN Mapping shows them
+    // The settable part. What a chip without an EEPROM (only a simulated
+    // switch can lack one) would hold reads as off; without chip 0's, so do
+    // the switch-wide settings.
+    SwitchSettings settings;
 };
 
 SwitchConfiguration decodeConfiguration(const ConfigurationSource& source);

@@ -12,14 +12,13 @@ Morvale::Morvale(PortIo& io, Clock& clock, Console& console, std::ostream& error
       catalogue(screenCallbacks()),
       engine(console, catalogue, link),
       vlanStore(link),
-      writeBack(link, vlanStore),
-      applyWriter(link, writeBack),
-      trunks(engine, applyWriter, vlanStore),
-      ports(engine, applyWriter),
-      staticMac(engine, applyWriter, trunks),
-      system(engine, applyWriter, ports, trunks, vlanStore, staticMac),
-      vlans(engine, applyWriter, vlanStore, trunks),
-      resets(engine, writeBack, vlanStore, ports),
+      writer(link),
+      trunks(engine, writer, vlanStore),
+      ports(engine, writer),
+      staticMac(engine, writer, trunks),
+      system(engine, writer, ports, trunks, vlans, staticMac),
+      vlans(engine, writer, vlanStore, trunks),
+      resets(engine, writer, vlanStore, vlans, ports),
       help(engine),
       probe(link, errors),
       console_(console),
@@ -93,7 +92,7 @@ bool Morvale::probeLink(uint16_t requestedBase) {
 void Morvale::setupScreens() {
     console_.setCursorShape(CursorHidden);
     help.loadHelp(helpFiles);
-    setupForModel(engine, vlanStore.maxVlans);
+    setupForModel(engine, vlans.maxVlans);
 }
 
 void Morvale::finish() {

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "access/ApplyWriter.h"
-#include "access/ImageWriteBack.h"
+#include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "access/SwitchProbe.h"
 #include "platform/Console.h"
@@ -50,8 +49,7 @@ public:
     ScreenCatalogue catalogue;
     ScreenEngine engine;
     VlanStore vlanStore;
-    ImageWriteBack writeBack;
-    ApplyWriter applyWriter;
+    EepromWriter writer;
     TrunkSettings trunks;
     PortSettings ports;
     StaticMacSettings staticMac;

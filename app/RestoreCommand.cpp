@@ -25,6 +25,15 @@ std::string listed(const std::vector<std::string>& names) {
     return out;
 }
 
+// What the chips are to hold for a backup's `saved` banks: every byte of
+// them but the version byte, which stays what the switch holds (`current`).
+Image restoredImage(const Image& saved, const Image& current) {
+    Image wanted = saved;
+    for (size_t chip = 0; chip < wanted.size(); ++chip)
+        wanted[chip][layout::Version.offset] = current[chip][layout::Version.offset];
+    return wanted;
+}
+
 // A list of entries as the store gives it back once written: the empty
 // entries after the last non-empty one are not read.
 std::vector<PortMask> asReadBack(std::vector<PortMask> list) {
@@ -98,10 +107,9 @@ int RestoreCommand::run(Morvale& app) {
     }
     vlans.wanted = *wanted;
 
-    ImageRestore restore(app.link, app.writeBack);
-    std::vector<ChipRestore> chips = restore.plan(backup_.banks);
+    std::vector<ChipChanges> chips = app.writer.differences(restoredImage(backup_.banks, app.link.images.ConfigImage));
     const bool anything = vlans.changes() || std::any_of(chips.begin(), chips.end(),
-                                                         [](const ChipRestore& c) { return !c.changes.empty(); });
+                                                         [](const ChipChanges& c) { return !c.changes.empty(); });
 
     if (!anything || dryRun_) {
         port.pulseSwitchReset();
@@ -116,7 +124,7 @@ int RestoreCommand::run(Morvale& app) {
 
     // The chips and the VLAN store are one change: a signal waits for its end.
     TerminationSignals::runUninterrupted([&] {
-        restore.restore(chips);
+        app.writer.writeDifferences(chips);
         if (vlans.changes()) vlans.verified = storeVlans(app.vlanStore, vlans);
     });
     port.pulseSwitchReset();
@@ -134,7 +142,7 @@ void RestoreCommand::showKeptVersions(const Morvale& app) const {
     }
 }
 
-void RestoreCommand::showChanges(const std::vector<ChipRestore>& chips, const VlanRestore& vlans) const {
+void RestoreCommand::showChanges(const std::vector<ChipChanges>& chips, const VlanRestore& vlans) const {
     for (size_t chip = 0; chip < chips.size(); ++chip) {
         const std::vector<ByteChange>& changes = chips[chip].changes;
         const std::string name = chipName(static_cast<int>(chip));
@@ -158,15 +166,15 @@ void RestoreCommand::showChanges(const std::vector<ChipRestore>& chips, const Vl
             out_ << "vlan " << v + 1 << ": " << entryText(vlans.now, v) << " -> " << entryText(vlans.wanted, v) << '\n';
 }
 
-bool RestoreCommand::showOutcome(const std::vector<ChipRestore>& chips, const VlanRestore& vlans) const {
+bool RestoreCommand::showOutcome(const std::vector<ChipChanges>& chips, const VlanRestore& vlans) const {
     std::vector<std::string> failed;
     for (size_t chip = 0; chip < chips.size(); ++chip) {
-        const ChipRestore& c = chips[chip];
+        const ChipChanges& c = chips[chip];
         const std::string name = chipName(static_cast<int>(chip));
         out_ << name << ": ";
         if (c.changes.empty()) {
             out_ << "nothing to write\n";
-        } else if (c.verified) {
+        } else if (c.outcome == ApplyOutcome::Ok) {
             out_ << count(static_cast<size_t>(c.written), "byte", "bytes") << " written, verified\n";
         } else {
             out_ << count(static_cast<size_t>(c.written), "byte", "bytes")
@@ -192,12 +200,7 @@ bool RestoreCommand::showOutcome(const std::vector<ChipRestore>& chips, const Vl
 }
 
 bool RestoreCommand::storeVlans(VlanStore& store, VlanRestore& vlans) {
-    VlanRows rows{};
-    for (size_t v = 0; v < vlans.wanted.size(); ++v)
-        for (size_t i = 0; i < rows[v].size(); ++i) rows[v][i] = (vlans.wanted[v] >> i) & 1u;
-    const bool stored = vlans.wanted.empty()
-                            ? store.writeVlanStore(nullptr, -1)
-                            : store.rewriteVlanStore(rows, static_cast<int8_t>(vlans.wanted.size() - 1));
+    const bool stored = vlans.wanted.empty() ? store.clearVlanStore() : store.rewriteVlanStore(vlans.wanted);
     layout::VlanStoreEntries entries{};
     const layout::VlanStorePlace place = store.readVlanStore(entries);
     return stored && place == vlans.place && storedVlans(entries) == asReadBack(vlans.wanted);

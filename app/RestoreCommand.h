@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "access/ImageRestore.h"
+#include "access/EepromWriter.h"
 #include "app/BackupFile.h"
 #include "app/Command.h"
 
@@ -46,9 +46,9 @@ private:
         bool verified = false;
     };
 
-    void showChanges(const std::vector<ChipRestore>& chips, const VlanRestore& vlans) const;
+    void showChanges(const std::vector<ChipChanges>& chips, const VlanRestore& vlans) const;
     // The outcome, chip by chip and of the VLAN store; false when anything failed.
-    bool showOutcome(const std::vector<ChipRestore>& chips, const VlanRestore& vlans) const;
+    bool showOutcome(const std::vector<ChipChanges>& chips, const VlanRestore& vlans) const;
     void showKeptVersions(const Morvale& app) const;
     static bool storeVlans(VlanStore& store, VlanRestore& vlans);
 

@@ -26,7 +26,7 @@ files_of() {
     commandline) echo app/CommandLine.cpp ;;
     keys) echo settings/system/StaticMac.cpp settings/vlan/VlanApply.cpp settings/vlan/VlanApplySteps.cpp \
             settings/ports/PortConfig.cpp settings/ports/Trunk.cpp settings/system/Resets.cpp \
-            access/ImageWriteBack.cpp access/ApplyWriter.cpp settings/system/SystemConfig.cpp \
+            access/EepromWriter.cpp settings/system/SystemConfig.cpp \
             settings/vlan/VlanMapping.cpp settings/VlanStore.cpp ui/ScreenLoop.cpp ui/FieldEntry.cpp \
             ui/CursorStatus.cpp ;;
     defaults) echo access/DefaultsFile.cpp ;;

@@ -306,7 +306,7 @@ private:
             int vlan = 0, port = 0;
             if (std::sscanf(messages[i].c_str(), "Error: VLAN %d will only contain one port (%d) !", &vlan, &port) == 2) {
                 refused = true;
-                require(vlan >= 1 && vlan <= app_.vlanStore.maxVlans + 1 && port >= 1 && port <= app_.link.ports());
+                require(vlan >= 1 && vlan <= app_.vlans.maxVlans + 1 && port >= 1 && port <= app_.link.ports());
             }
         }
         // A refusal, or a trunk apply declined in its dialog, leaves the

@@ -1,5 +1,5 @@
-// Any VLAN file on a switch without a VLAN EEPROM: the load stays inside the
-// table and never sets a port the model does not have.
+// Any VLAN file on a switch without a VLAN EEPROM: the VLANs read fit the
+// VLAN Mapping screen's table and never hold a port the model does not have.
 #include "fuzz/FuzzFiles.h"
 #include "platform/Clock.h"
 #include "platform/PacedPort.h"
@@ -19,10 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SwitchLink link(port, clock);
     link.images.lastChip = static_cast<uint8_t>(ports / 8 - 1);
     VlanStore store(link);
-    store.loadVlanTable();
-    for (const auto& row : store.VlanTable)
-        for (int port = ports; port < 32; ++port)
-            if (row[port]) __builtin_trap();
-    if (store.lastVlan >= 32) __builtin_trap();
+    const std::vector<PortMask> vlans = store.readVlans();
+    if (vlans.size() > 32) __builtin_trap();
+    for (PortMask vlan : vlans)
+        if (ports < 32 && (vlan >> ports) != 0) __builtin_trap();
     return 0;
 }

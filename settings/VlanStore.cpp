@@ -15,21 +15,16 @@ namespace {
 constexpr uint8_t ProbePattern = 0x55;
 constexpr int EepromEntries = layout::VlanEepromEntries;
 
-// The entries rows 0 to rows - 1 of `table` define: a port's bit is set
-// where its cell is 1.
-std::vector<PortMask> entriesOf(const VlanRows* table, size_t rows) {
-    std::vector<PortMask> entries(rows, 0);
-    for (size_t v = 0; v < rows; ++v)
-        for (size_t i = 0; i < (*table)[v].size(); ++i)
-            if ((*table)[v][i] == 1) entries[v] |= PortMask{1} << i;
-    return entries;
+// The VLAN EEPROM's bytes from address 0 for `entries`; no entries: the
+// whole list, cleared.
+std::vector<uint8_t> eepromBytes(std::span<const PortMask> entries) {
+    if (entries.empty()) return layout::vlanEepromBytes(std::vector<PortMask>(EepromEntries, 0));
+    return layout::vlanEepromBytes(entries);
 }
 
-// The VLAN EEPROM's bytes from address 0 for rows 0 to rows - 1 of `table`;
-// no rows: the whole list, cleared.
-std::vector<uint8_t> eepromBytes(const VlanRows* table, size_t rows) {
-    if (rows == 0) return layout::vlanEepromBytes(std::vector<PortMask>(EepromEntries, 0));
-    return layout::vlanEepromBytes(entriesOf(table, rows));
+// The first `most` of `entries`.
+std::span<const PortMask> firstOf(std::span<const PortMask> entries, size_t most) {
+    return entries.first(std::min(entries.size(), most));
 }
 }  // namespace
 
@@ -101,30 +96,33 @@ bool VlanStore::checkVlanFile(std::string& problem) const {
     return false;
 }
 
-bool VlanStore::writeVlanStore(const VlanRows* table, int8_t last) {
-    // Anything but a row count with its rows clears the store.
-    const size_t rows = (table && last >= 0) ? static_cast<size_t>(last) + 1 : 0;
+std::vector<PortMask> VlanStore::readVlans() {
+    layout::VlanStoreEntries entries{};
+    readVlanStore(entries);
+    return layout::definedVlans(entries, std::min(link_.ports(), 32));
+}
+
+bool VlanStore::writeVlanStore(std::span<const PortMask> entries) {
     // A store left half written would hold a list nobody made.
     return TerminationSignals::runUninterrupted([&] {
         const std::optional<layout::VlanStorePlace> store = presentStore();
         if (!store) return false;
         if (*store == layout::VlanStorePlace::VlanEeprom)
-            return writeVlanEeprom(eepromBytes(table, std::min<size_t>(rows, EepromEntries)));
-        return writeVlanFile(table, std::min<size_t>(rows, VlanFileEntries));
+            return writeVlanEeprom(eepromBytes(firstOf(entries, EepromEntries)));
+        return writeVlanFile(firstOf(entries, VlanFileEntries));
     });
 }
 
-bool VlanStore::rewriteVlanStore(const VlanRows& table, int8_t last) {
+bool VlanStore::rewriteVlanStore(std::span<const PortMask> entries) {
     return TerminationSignals::runUninterrupted([&] {
         const std::optional<layout::VlanStorePlace> store = presentStore();
         if (!store) return false;
-        if (*store == layout::VlanStorePlace::VlanFile) return writeVlanStore(&table, last);
-        // Cleared, then the rows: the read-back of the whole list after the
-        // rows checks both writes.
-        writeVlanEeprom(eepromBytes(nullptr, 0), false);
+        if (*store == layout::VlanStorePlace::VlanFile) return writeVlanStore(entries);
+        // Cleared, then the entries: the read-back of the whole list after
+        // the entries checks both writes.
+        writeVlanEeprom(eepromBytes({}), false);
         if (!presentStore()) return false;
-        const size_t rows = last >= 0 ? std::min<size_t>(static_cast<size_t>(last) + 1, EepromEntries) : 0;
-        std::vector<uint8_t> bytes = eepromBytes(&table, rows);
+        std::vector<uint8_t> bytes = eepromBytes(firstOf(entries, EepromEntries));
         if (!writeVlanEeprom(bytes, false)) return false;
         bytes.resize(layout::VlanEntries.size(), 0);
         return vlanEepromHolds(bytes);
@@ -149,8 +147,8 @@ bool VlanStore::vlanEepromHolds(const std::vector<uint8_t>& bytes) {
     return link_.stillAnswers();
 }
 
-bool VlanStore::writeVlanFile(const VlanRows* table, size_t rows) {
-    const std::string text = vlanFileText(entriesOf(table, rows));
+bool VlanStore::writeVlanFile(std::span<const PortMask> entries) {
+    const std::string text = vlanFileText(entries);
     // A file the user made read-only is not replaced, as it could not be
     // opened for writing either.
     const std::string path = filePath();
@@ -163,24 +161,10 @@ bool VlanStore::writeVlanFile(const VlanRows* table, size_t rows) {
     return written.status == FileRead::Read && written.text == text;
 }
 
-void VlanStore::loadVlanTable() {
-    const int ports = std::min(link_.ports(), 32);
-    layout::VlanStoreEntries entries{};
-    for (auto& row : VlanTable) row.fill(0);
-    readVlanStore(entries);
-
-    currentVlan = 0;
-    const std::vector<PortMask> vlans = layout::definedVlans(entries, ports);
-    for (size_t n = 0; n < vlans.size(); ++n)
-        for (uint8_t s = 0; s < ports; ++s) VlanTable[n][s] = (vlans[n] >> s) & 1u;
-    lastVlan = static_cast<uint8_t>(vlans.empty() ? 0 : vlans.size() - 1);
-    if (tableLoaded) tableLoaded();
-}
-
-bool VlanStore::eraseVlanEeprom() {
+bool VlanStore::clearVlanEeprom() {
     const std::optional<layout::VlanStorePlace> store = presentStore();
     if (!store) return false;
-    return *store == layout::VlanStorePlace::VlanFile || writeVlanEeprom(eepromBytes(nullptr, 0));
+    return *store == layout::VlanStorePlace::VlanFile || writeVlanEeprom(eepromBytes({}));
 }
 
 }  // namespace morvale

@@ -1,35 +1,29 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "access/ImageWriteBack.h"
 #include "access/SwitchLayout.h"
 #include "access/SwitchLink.h"
 #include "access/VlanFile.h"
 
 namespace morvale {
 
-using VlanRows = std::array<std::array<uint8_t, 32>, 32>;  // [VLAN row][port index] = 0 or 1
-
-// The VLAN definitions and their store: the VLAN EEPROM on bus 3 when one
+// The store of the VLAN definitions: the VLAN EEPROM on bus 3 when one
 // answers there, otherwise the VLAN file in the current directory, chosen
-// afresh at every access. A change of the store goes only to the store the
-// definitions were last read from: an operation that finds the other one
-// (a VLAN EEPROM that stopped answering passes the presence test as absent)
-// fails instead of turning to the file.
-class VlanStore : public VlanEepromEraser {
+// afresh at every access. It holds a list of entries, one port mask per
+// VLAN; both encodings are the layout's (the VLAN EEPROM's bytes in
+// SwitchLayout.h, the VLAN file's lines in VlanFile). A change of the store
+// goes only to the store the definitions were last read from: an operation
+// that finds the other one (a VLAN EEPROM that stopped answering passes the
+// presence test as absent) fails instead of turning to the file.
+class VlanStore {
 public:
     explicit VlanStore(SwitchLink& link) : link_(link) {}
-
-    VlanRows VlanTable{};
-    uint8_t currentVlan = 0;
-    uint8_t lastVlan = 0;  // number of VLANs minus one; 0 for none or one
-    uint8_t maxVlans = 8;
 
     uint8_t probeVlanEeprom();
     // Fills `entries` (cleared by the caller) from the store; says which one
@@ -41,29 +35,33 @@ public:
     // read, when the presence test alone decides where a change goes.
     std::optional<layout::VlanStorePlace> place() const { return place_; }
 
+    // The VLANs the store defines on this unit, as the VLAN Mapping screen
+    // counts them: the non-empty entries among the first port-count ones,
+    // packed, with the ports the unit lacks dropped; a single VLAN of every
+    // port is none.
+    std::vector<PortMask> readVlans();
+
     // The changes of the store below are made on place() only, and every
     // byte written is read back. False when the presence test finds the
     // other store (nothing is written then), when a byte reads back
     // otherwise, or when the VLAN file could not be written (the old file
     // is kept).
     //
-    // last = 0..15 writes rows 0..last; last = -1 clears the store.
-    bool writeVlanStore(const VlanRows* table, int8_t last);
-    // Replaces the stored list by rows 0..last: the VLAN EEPROM is cleared
-    // first (bytes behind the new rows would survive otherwise), the VLAN
+    // Writes `entries` from the first on (at most the store's number); the
+    // VLAN EEPROM's entries behind them keep what they held. No entries
+    // clear the store.
+    bool writeVlanStore(std::span<const PortMask> entries);
+    // Zeroes the VLAN EEPROM's whole list, or leaves the VLAN file empty.
+    bool clearVlanStore() { return writeVlanStore({}); }
+    // Replaces the stored list by `entries`: the VLAN EEPROM is cleared
+    // first (entries behind the new ones would survive otherwise), the VLAN
     // file is replaced in one step, so it never passes through an empty
     // store.
-    bool rewriteVlanStore(const VlanRows& table, int8_t last);
-    // Rebuilds the table from the store, with VLAN 1 current, and then runs
-    // `tableLoaded`.
-    void loadVlanTable();
-    // Run at the end of every load: the owner of the screen that shows the
-    // table (VLAN Mapping) puts VLAN 1 on its cells there, without drawing.
-    std::function<void()> tableLoaded;
-
-    // Empties the VLAN EEPROM when place() is the VLAN EEPROM; false when it
-    // no longer answers there or keeps a byte.
-    bool eraseVlanEeprom() override;
+    bool rewriteVlanStore(std::span<const PortMask> entries);
+    // Empties the VLAN EEPROM's list when place() is the VLAN EEPROM, and
+    // leaves the VLAN file as it is; false when the VLAN EEPROM no longer
+    // answers there or keeps a byte.
+    bool clearVlanEeprom();
 
     // Start-up check of the VLAN file, made before the switch is touched: when
     // there is one, it must be a regular file (or a link to one) of bounded
@@ -87,7 +85,7 @@ private:
     // selected), read from a switch that still answers afterwards (bus 0 is
     // selected then).
     bool vlanEepromHolds(const std::vector<uint8_t>& bytes);
-    bool writeVlanFile(const VlanRows* table, size_t rows);
+    bool writeVlanFile(std::span<const PortMask> entries);
 
     SwitchLink& link_;
     std::optional<layout::VlanStorePlace> place_;

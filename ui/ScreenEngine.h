@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "access/ApplyWriter.h"
+#include "access/ApplyOutcome.h"
 #include "access/SwitchLink.h"
 #include "platform/Console.h"
 #include "ui/ScreenCatalogue.h"

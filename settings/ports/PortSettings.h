@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -21,7 +21,7 @@ struct PortPageFlags {
 // port, one chip per page.
 class PortSettings {
 public:
-    PortSettings(ScreenEngine& engine, ApplyWriter& writer) : engine_(engine), writer_(writer) {}
+    PortSettings(ScreenEngine& engine, EepromWriter& writer) : engine_(engine), writer_(writer) {}
 
     std::array<PortPageFlags, 4> PortFlags{};
     uint8_t portPage = 0;
@@ -56,7 +56,7 @@ private:
     void drawCell(Screen& screen, int index);
 
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     // The Full Duplex row while it is out of the items (pages other than 0).
     std::array<ScreenItem, 3> duplexRow_{};
     bool duplexRowStashed_ = false;

@@ -40,18 +40,17 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     const uint8_t lastChip = link.lastChip();
 
     // Applying trunks discards the VLANs; ask first whenever the store holds
-    // one. A load that finds another store than the screen's was made on a
-    // bus that stopped answering: nothing is written then.
+    // one with a port of this unit. A read that finds another store than the
+    // one the screens were filled from was made on a bus that stopped
+    // answering: nothing is written then.
     const std::optional<layout::VlanStorePlace> store = vlanStore_.place();
-    vlanStore_.loadVlanTable();
+    const std::vector<PortMask> vlans = vlanStore_.readVlans();
     if (store && vlanStore_.place() != store) {
         engine_.showApplyOutcome(screen, ApplyOutcome::Failed, 1);
         engine_.clearStatus(screen);
         return;
     }
-    bool vlansStored = false;
-    for (uint8_t flag : vlanStore_.VlanTable[0]) vlansStored = vlansStored || flag != 0;
-    if (vlansStored) {
+    if (!vlans.empty() && vlans[0] != 0) {
         const uint8_t answer = engine_.runDialog(engine_.catalogue().trunkConfirm);
         engine_.drawItems(screen);
         if (answer != 1) return;
@@ -60,8 +59,11 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     // From the clearing of the VLAN store to the re-pointed static MAC
     // entries the switch is being changed: a signal waits for the end.
     const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
-        if (!vlanStore_.writeVlanStore(nullptr, -1)) return ApplyOutcome::Failed;
-        vlanStore_.loadVlanTable();
+        // Every change of the store is followed by a read of it, which
+        // renews place(); the VLAN Mapping screen reloads its table from the
+        // store whenever it is entered.
+        if (!vlanStore_.clearVlanStore()) return ApplyOutcome::Failed;
+        vlanStore_.readVlans();
 
         engine_.showStatus(screen, "Applying.......");
 
@@ -90,7 +92,7 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     });
 
     engine_.showApplyOutcome(screen, outcome, 1);
-    if (outcome == ApplyOutcome::Ok) vlanStore_.loadVlanTable();
+    if (outcome == ApplyOutcome::Ok) vlanStore_.readVlans();
     engine_.clearStatus(screen);
 }
 
@@ -119,9 +121,10 @@ bool TrunkSettings::fixStaticMacDestinations() {
     SwitchLink& link = engine_.link();
     const uint8_t lastChip = link.lastChip();
     bool written = true;
-    auto rewrite = [&](EepromAddress address, uint8_t value) {
-        link.bus.eepromWriteByte(address, value);
-        if (link.bus.eepromReadByte(address) != value) written = false;
+    // Each destination is read back as soon as it is written; the table lies
+    // past the checksummed bytes, so no checksum changes.
+    auto rewrite = [&](uint8_t chip, EepromAddress address, uint8_t value) {
+        if (writer_.writeByte(chip, address, value) != ApplyOutcome::Ok) written = false;
     };
     for (uint8_t c = 0; c <= lastChip; ++c) {
         link.port.selectBus(c);
@@ -132,9 +135,9 @@ bool TrunkSettings::fixStaticMacDestinations() {
             const uint8_t destination = link.bus.eepromReadByte(layout::staticMacDestination(i));
             if (port >= trunkMember.size()) continue;  // not a port of any model
             if (layout::pointsAtTrunk(destination)) {
-                if (trunkMember[port] == 0) rewrite(layout::staticMacDestination(i), port);
+                if (trunkMember[port] == 0) rewrite(c, layout::staticMacDestination(i), port);
             } else if (trunkMember[port] == 1) {
-                rewrite(layout::staticMacDestination(i), layout::trunkDestination(port));
+                rewrite(c, layout::staticMacDestination(i), layout::trunkDestination(port));
             }
         }
     }

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "ui/ScreenEngine.h"
@@ -14,19 +14,20 @@ namespace morvale {
 // and sets on APPLY.
 class TrunkSettings : public TrunkFlags {
 public:
-    TrunkSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& vlanStore)
+    TrunkSettings(ScreenEngine& engine, EepromWriter& writer, VlanStore& vlanStore)
         : engine_(engine), writer_(writer), vlanStore_(vlanStore) {}
 
     void fillTrunkScreen();
     void applyTrunk(Screen& screen, const char* direction);
     void buildForwardMasks(const std::array<uint8_t, 8>& groupSizes);
-    // Re-points the stored static MAC entries at the trunks of their ports;
-    // false when a rewritten byte did not read back or the bus stopped answering.
+    // Re-points the stored static MAC entries at the trunks of their ports,
+    // on the chips and in ConfigImage; false when a rewritten byte did not
+    // read back or the bus stopped answering.
     bool fixStaticMacDestinations();
 
 private:
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     VlanStore& vlanStore_;
 };
 

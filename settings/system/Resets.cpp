@@ -7,25 +7,30 @@ namespace morvale {
 void Resets::factoryReset(Screen& screen, const char* /*direction*/) {
     engine_.showStatus(screen, "Factory reset ......");
     // The switch and the VLAN store are rewritten together; a signal waits
-    // for the end and then leaves without the outcome. A store that could
+    // for the end and then leaves without the outcome. The VLAN EEPROM's
+    // list is emptied with the chips whatever they read back as, and the
+    // store is cleared once more when they took the defaults, which zeroes
+    // that list a second time (or empties the VLAN file). A store that could
     // not be emptied is a failed reset: its VLANs would not be what the
     // default masks implement.
-    const uint8_t failed = TerminationSignals::runUninterrupted([&]() -> uint8_t {
-        const uint8_t differs = writeBack_.writeDefaultsToSwitch();  // 0 = every byte read back equal
-        if (differs != 0) return differs;
-        return vlanStore_.writeVlanStore(nullptr, -1) ? 0 : 1;
+    SwitchLink& link = engine_.link();
+    const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
+        const ApplyOutcome written = writer_.writeImages(link.images.DefaultImage);
+        const bool vlanEepromCleared = vlanStore_.clearVlanEeprom();
+        if (written != ApplyOutcome::Ok || !vlanEepromCleared) return ApplyOutcome::Failed;
+        return outcomeOf(vlanStore_.clearVlanStore());
     });
 
-    for (size_t row = 0; row < 16; ++row) vlanStore_.VlanTable[row].fill(0);
+    for (size_t row = 0; row < 16; ++row) vlans_.VlanTable[row].fill(0);
 
-    if (failed != 0) {
+    if (outcome != ApplyOutcome::Ok) {
         engine_.showStatus(screen, "Factory reset fail !");
     } else {
         engine_.showStatus(screen, "OK !");
         ports_.resetPages();
         if (engine_.refreshSettings) engine_.refreshSettings();
     }
-    engine_.link().port.waitSeconds(2);
+    link.port.waitSeconds(2);
     engine_.clearStatus(screen);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 #include <functional>
 
-#include "access/ImageWriteBack.h"
+#include "access/EepromWriter.h"
 #include "settings/VlanStore.h"
 #include "settings/ports/PortSettings.h"
+#include "settings/vlan/VlanSettings.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -11,8 +12,8 @@ namespace morvale {
 // The Yes buttons of the Factory Reset and System Reset screens.
 class Resets {
 public:
-    Resets(ScreenEngine& engine, ImageWriteBack& writeBack, VlanStore& vlanStore, PortSettings& ports)
-        : engine_(engine), writeBack_(writeBack), vlanStore_(vlanStore), ports_(ports) {}
+    Resets(ScreenEngine& engine, EepromWriter& writer, VlanStore& vlanStore, VlanSettings& vlans, PortSettings& ports)
+        : engine_(engine), writer_(writer), vlanStore_(vlanStore), vlans_(vlans), ports_(ports) {}
 
     void factoryReset(Screen& screen, const char* direction);
     // Releases the switch and ends the program with status 0 (throws ProgramExit).
@@ -20,8 +21,9 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ImageWriteBack& writeBack_;
+    EepromWriter& writer_;
     VlanStore& vlanStore_;
+    VlanSettings& vlans_;
     PortSettings& ports_;
 };
 

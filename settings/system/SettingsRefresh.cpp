@@ -42,7 +42,7 @@ void SystemSettings::refreshSettings() {
 
     ports_.fillPortConfig();
     trunks_.fillTrunkScreen();
-    vlanStore_.loadVlanTable();
+    vlans_.loadVlanTable();
     staticMac_.fillStaticMacScreen();
 }
 

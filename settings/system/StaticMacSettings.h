@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "settings/TrunkFlags.h"
 #include "ui/ScreenEngine.h"
 
@@ -21,7 +21,7 @@ struct CompactResult {
 // The Static MAC Address screen: up to 20 MAC addresses bound to ports.
 class StaticMacSettings {
 public:
-    StaticMacSettings(ScreenEngine& engine, ApplyWriter& writer, const TrunkFlags& trunks)
+    StaticMacSettings(ScreenEngine& engine, EepromWriter& writer, const TrunkFlags& trunks)
         : engine_(engine), writer_(writer), trunks_(trunks) {}
 
     std::array<StaticMacEntry, 20> StaticMacTable{};
@@ -33,7 +33,7 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     const TrunkFlags& trunks_;
 };
 

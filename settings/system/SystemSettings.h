@@ -1,9 +1,9 @@
 #pragma once
-#include "access/ApplyWriter.h"
-#include "settings/VlanStore.h"
+#include "access/EepromWriter.h"
 #include "settings/ports/PortSettings.h"
 #include "settings/ports/TrunkSettings.h"
 #include "settings/system/StaticMacSettings.h"
+#include "settings/vlan/VlanSettings.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
@@ -13,14 +13,9 @@ namespace morvale {
 // settings (SystemConfig.cpp).
 class SystemSettings {
 public:
-    SystemSettings(ScreenEngine& engine, ApplyWriter& writer, PortSettings& ports, TrunkSettings& trunks,
-                   VlanStore& vlanStore, StaticMacSettings& staticMac)
-        : engine_(engine),
-          writer_(writer),
-          ports_(ports),
-          trunks_(trunks),
-          vlanStore_(vlanStore),
-          staticMac_(staticMac) {}
+    SystemSettings(ScreenEngine& engine, EepromWriter& writer, PortSettings& ports, TrunkSettings& trunks,
+                   VlanSettings& vlans, StaticMacSettings& staticMac)
+        : engine_(engine), writer_(writer), ports_(ports), trunks_(trunks), vlans_(vlans), staticMac_(staticMac) {}
 
     void refreshSettings();
     void agingChoiceChanged(Screen& screen, const char* direction);
@@ -28,10 +23,10 @@ public:
 
 private:
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     PortSettings& ports_;
     TrunkSettings& trunks_;
-    VlanStore& vlanStore_;
+    VlanSettings& vlans_;
     StaticMacSettings& staticMac_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "access/SwitchLayout.h"
 #include "platform/Termination.h"
-#include "settings/vlan/VlanApplySteps.h"
+#include "settings/VlanApplySteps.h"
 #include "settings/vlan/VlanSettings.h"
 
 namespace morvale {
@@ -18,26 +18,26 @@ constexpr ApplyRange MaskBytes[] = {{layout::ForwardingMasks, ApplySource::ChipB
 void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     const int ports = portCount();
     // The row after the last VLAN must stay inside the table.
-    const int maxVlans = std::min<int>(store_.maxVlans, static_cast<int>(store_.VlanTable.size()) - 1);
+    const int rowsEdited = std::min<int>(maxVlans, static_cast<int>(VlanTable.size()) - 1);
     saveCells(screen);  // the cells hold the edits of the VLAN on show
 
     // The list is cleaned and packed in the table itself, and stays so after
     // a refusal (the automatic row empty) or a failed write (the automatic
     // VLAN in row lastVlan, counted); the cells and the VLAN on show stay as
     // the user left them, and the next APPLY saves them into that row again.
-    VlanRows& table = store_.VlanTable;
-    const int vlans = cleanVlanList(table, maxVlans, ports, trunks_.trunkMember);
-    store_.lastVlan = static_cast<uint8_t>(vlans > 0 ? vlans - 1 : 0);
-    const AutomaticVlan automatic = addAutomaticVlan(table, store_.lastVlan, ports);
+    VlanRows& table = VlanTable;
+    const int vlans = cleanVlanList(table, rowsEdited, ports, trunks_.trunkMember);
+    lastVlan = static_cast<uint8_t>(vlans > 0 ? vlans - 1 : 0);
+    const AutomaticVlan automatic = addAutomaticVlan(table, lastVlan, ports);
     if (automatic.refused()) {
         refuseLonePort(screen, automatic.lastPort);
         return;
     }
-    if (automatic.added()) ++store_.lastVlan;
+    if (automatic.added()) ++lastVlan;
 
-    ReachTable reach = buildReachTable(table, store_.lastVlan, ports);
+    ReachTable reach = buildReachTable(table, lastVlan, ports);
     if (trunks_.trunkActive == 1)
-        adjustForTrunks(reach, table, store_.lastVlan, ports, trunks_.trunkMember,
+        adjustForTrunks(reach, table, lastVlan, ports, trunks_.trunkMember,
                         layout::balancesByMac(engine_.link().bank(0)));
     putMasks(masksFromReach(reach, ports));
 
@@ -56,8 +56,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
 
 void VlanSettings::refuseLonePort(Screen& screen, int port) {
     char message[64];
-    std::snprintf(message, sizeof message, "Error: VLAN %d will only contain one port (%d) !", store_.lastVlan + 2,
-                  port + 1);
+    std::snprintf(message, sizeof message, "Error: VLAN %d will only contain one port (%d) !", lastVlan + 2, port + 1);
     engine_.showStatus(screen, message);
     engine_.link().port.waitSeconds(2);
     engine_.clearStatus(screen);
@@ -72,10 +71,10 @@ void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
 bool VlanSettings::storeApplied(bool automaticAdded) {
     if (automaticAdded) {
         // The automatic VLAN is for the masks only.
-        store_.VlanTable[store_.lastVlan].fill(0);
-        --store_.lastVlan;
+        VlanTable[lastVlan].fill(0);
+        --lastVlan;
     }
-    return store_.rewriteVlanStore(store_.VlanTable, static_cast<int8_t>(store_.lastVlan));
+    return store_.rewriteVlanStore(entriesOf(VlanTable, size_t{lastVlan} + 1));
 }
 
 void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored,
@@ -93,14 +92,14 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
         }
     } else {
         engine_.showStatus(screen, "OK !");
-        const VlanRows applied = store_.VlanTable;
-        store_.loadVlanTable();
+        const VlanRows applied = VlanTable;
+        loadVlanTable();
         if (store_.place() == store) {
             engine_.drawItems(screen);
         } else {
             // The reload met a bus that stopped answering: the list applied
             // is the one stored.
-            store_.VlanTable = applied;
+            VlanTable = applied;
             showAppliedTable(screen);
         }
     }
@@ -109,7 +108,7 @@ void VlanSettings::showApplyResult(Screen& screen, ApplyOutcome outcome, bool st
 }
 
 void VlanSettings::showAppliedTable(Screen& screen) {
-    store_.currentVlan = 0;
+    currentVlan = 0;
     putRow(screen);
     engine_.drawItems(screen);
 }

@@ -9,27 +9,33 @@ constexpr int VlanIdItem = VlanMappingItem::VlanId;
 constexpr int CellsPerRow = 8;
 }  // namespace
 
-VlanSettings::VlanSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& store, const TrunkFlags& trunks)
-    : engine_(engine), writer_(writer), store_(store), trunks_(trunks) {
-    store_.tableLoaded = [this] { putRow(engine_.catalogue().vlanMapping); };
+void VlanSettings::loadVlanTable() {
+    const int ports = portCount();
+    for (auto& row : VlanTable) row.fill(0);
+    const std::vector<PortMask> vlans = store_.readVlans();
+    currentVlan = 0;
+    for (size_t n = 0; n < vlans.size(); ++n)
+        for (uint8_t s = 0; s < ports; ++s) VlanTable[n][s] = (vlans[n] >> s) & 1u;
+    lastVlan = static_cast<uint8_t>(vlans.empty() ? 0 : vlans.size() - 1);
+    putRow(engine_.catalogue().vlanMapping);
 }
 
 int VlanSettings::portCount() const { return std::min(engine_.link().ports(), 32); }
 
 void VlanSettings::saveCells(Screen& screen) {
-    if (store_.currentVlan >= store_.VlanTable.size()) return;
-    auto& row = store_.VlanTable[store_.currentVlan];
+    if (currentVlan >= VlanTable.size()) return;
+    auto& row = VlanTable[currentVlan];
     const int ports = portCount();
     for (uint8_t i = 0; i < ports; ++i) row[i] = screen.item(i + 1).optionIndex == 1 ? 1 : 0;
 }
 
 void VlanSettings::putRow(Screen& screen) {
-    if (store_.currentVlan >= store_.VlanTable.size()) return;
-    const auto& row = store_.VlanTable[store_.currentVlan];
+    if (currentVlan >= VlanTable.size()) return;
+    const auto& row = VlanTable[currentVlan];
     const int ports = portCount();
     for (uint8_t i = 0; i < ports; ++i) setCheck(screen.item(i + 1), row[i] == 1);
     char id[8];
-    std::snprintf(id, sizeof id, "[%2d]", store_.currentVlan + 1);
+    std::snprintf(id, sizeof id, "[%2d]", currentVlan + 1);
     screen.item(VlanIdItem).value.text = id;
 }
 
@@ -95,18 +101,16 @@ void VlanSettings::vlanCellToggled(Screen& screen) {
 }
 
 void VlanSettings::previousVlan(Screen& screen, const char* /*direction*/) {
-    if (store_.currentVlan == 0) return;
+    if (currentVlan == 0) return;
     saveCells(screen);
-    --store_.currentVlan;
+    --currentVlan;
     showRow(screen);
 }
 
 void VlanSettings::nextVlan(Screen& screen, const char* /*direction*/) {
-    if (store_.currentVlan + 1 >= store_.maxVlans ||
-        store_.currentVlan + 1 >= static_cast<int>(store_.VlanTable.size()))
-        return;
+    if (currentVlan + 1 >= maxVlans || currentVlan + 1 >= static_cast<int>(VlanTable.size())) return;
     saveCells(screen);
-    ++store_.currentVlan;
+    ++currentVlan;
     showRow(screen);
 }
 

@@ -2,21 +2,32 @@
 #include <algorithm>
 #include <optional>
 
-#include "access/ApplyWriter.h"
+#include "access/EepromWriter.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
+#include "settings/VlanRows.h"
 #include "ui/ScreenEngine.h"
 
 namespace morvale {
 
-// The VLAN Mapping screen's callbacks (VlanMapping.cpp) and the VLAN apply
-// that turns the table into forwarding masks (VlanApply.cpp).
+// The VLAN Mapping screen: its table of VLANs, loaded from the VLAN store,
+// and its callbacks (VlanMapping.cpp), and the VLAN apply that turns the
+// table into forwarding masks and stores it (VlanApply.cpp).
 class VlanSettings {
 public:
-    // Puts every load of the table on the screen's cells.
-    VlanSettings(ScreenEngine& engine, ApplyWriter& writer, VlanStore& store, const TrunkFlags& trunks);
+    VlanSettings(ScreenEngine& engine, EepromWriter& writer, VlanStore& store, const TrunkFlags& trunks)
+        : engine_(engine), writer_(writer), store_(store), trunks_(trunks) {}
     VlanSettings(const VlanSettings&) = delete;
     VlanSettings& operator=(const VlanSettings&) = delete;
+
+    VlanRows VlanTable{};
+    uint8_t currentVlan = 0;  // the row on show
+    uint8_t lastVlan = 0;     // number of VLANs minus one; 0 for none or one
+    uint8_t maxVlans = 8;     // VLANs the screen offers
+
+    // Rebuilds the table from the store with VLAN 1 current, and puts VLAN 1
+    // on the screen's cells, without drawing.
+    void loadVlanTable();
 
     void vlanCellCallback(Screen& screen, const char* direction);
     void vlanCellToggled(Screen& screen);
@@ -45,7 +56,7 @@ private:
     void showAppliedTable(Screen& screen);
 
     ScreenEngine& engine_;
-    ApplyWriter& writer_;
+    EepromWriter& writer_;
     VlanStore& store_;
     const TrunkFlags& trunks_;
 };

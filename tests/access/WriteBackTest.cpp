@@ -1,4 +1,5 @@
-// Checksum renewal and verification, and the write-back of the defaults.
+// Checksum renewal and verification, and the writing of whole images (the
+// factory defaults' write-back).
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -34,7 +35,7 @@ TEST(Checksum, IsTheTwosComplementOfWhatTheChipHolds) {
         // checksum, and the verification reports that the chip does not
         // hold what the image says.
         t.app.link.images.ConfigImage[0][0x20] ^= 0x5A;
-        EXPECT_EQ(t.app.writeBack.updateChecksums(), 0);
+        EXPECT_EQ(t.app.writer.renewChecksums(), ApplyOutcome::Failed);
         for (int chip = 0; chip < 2; ++chip) {
             const uint8_t expected = static_cast<uint8_t>(c.checksum - chip);
             EXPECT_EQ(t.chip(chip)[0x5E], expected) << "chip " << chip;
@@ -42,7 +43,7 @@ TEST(Checksum, IsTheTwosComplementOfWhatTheChipHolds) {
             EXPECT_EQ(sumWithChecksum(t.chip(chip)), 0);
         }
         t.app.link.images.ConfigImage[0][0x20] ^= 0x5A;
-        EXPECT_EQ(t.app.writeBack.updateChecksums(), 1);
+        EXPECT_EQ(t.app.writer.renewChecksums(), ApplyOutcome::Ok);
     }
 }
 
@@ -68,7 +69,7 @@ TEST(Checksum, ADeadBusDoesNotVerify) {
         (c.cablePulled ? faulty.cablePulledAfter : faulty.sdaLowAfter) = startUp;  // dies as the update starts
         Rig t(faulty);
         ASSERT_TRUE(t.app.startLink(0x378, nullptr));
-        EXPECT_EQ(t.app.writeBack.updateChecksums(), 0);
+        EXPECT_EQ(t.app.writer.renewChecksums(), ApplyOutcome::Failed);
         EXPECT_NE(sumWithChecksum(t.chip(1)), 0) << "chip 1 kept its stale checksum";
     }
 }
@@ -89,7 +90,7 @@ TEST(Checksum, VerificationFailsWhenAChecksumDoesNotReachTheChip) {
         Rig t(s);
         ASSERT_TRUE(t.app.startLink(0x378, nullptr));
         t.sim.setTracing(true);
-        EXPECT_EQ(t.app.writeBack.updateChecksums(), 0);
+        EXPECT_EQ(t.app.writer.renewChecksums(), ApplyOutcome::Failed);
         EXPECT_EQ(t.chip(c.protectedChip)[0x5E], 0x00);
         // The other chip got its checksum all the same.
         const int other = 1 - c.protectedChip;
@@ -116,10 +117,11 @@ SimState customisedSwitch(bool vlanEeprom) {
     return s;
 }
 
-TEST(WriteDefaults, EveryChipTakesTheDefaultsAndTheImageFollows) {
+TEST(WriteImages, EveryChipTakesTheDefaultsAndTheImageFollows) {
     Rig t(customisedSwitch(true));
     ASSERT_TRUE(t.app.startLink(0x378, nullptr));
-    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 0);
+    const auto vlanBefore = t.chip(3);
+    EXPECT_EQ(t.app.writer.writeImages(t.app.link.images.DefaultImage), ApplyOutcome::Ok);
     for (int chip = 0; chip < 2; ++chip) {
         SCOPED_TRACE("chip " + std::to_string(chip));
         const auto eeprom = t.chip(chip);
@@ -130,18 +132,16 @@ TEST(WriteDefaults, EveryChipTakesTheDefaultsAndTheImageFollows) {
         EXPECT_EQ(t.app.link.images.ConfigImage[chip], eeprom) << "the image mirrors the chip, checksum included";
     }
     EXPECT_EQ(t.app.link.images.ConfigImage[2], Bank{});
-    // The VLAN EEPROM is emptied; its other bytes, the presence-test byte included, stay.
-    const auto vlan = t.chip(3);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(vlan[i], i < 0x40 ? 0 : static_cast<uint8_t>(i + 1)) << "offset " << i;
+    EXPECT_EQ(t.chip(3), vlanBefore) << "the VLAN EEPROM is the VLAN store's, not the chips'";
 }
 
-TEST(WriteDefaults, ADifferenceInChip1LeavesTheWholeImageAsItWas) {
+TEST(WriteImages, ADifferenceInChip1LeavesTheWholeImageAsItWas) {
     SimState s = customisedSwitch(true);
     s.writeProtect.push_back({1, 0x02, 0x02});  // chip 1 keeps its aging time
     Rig t(s);
     ASSERT_TRUE(t.app.startLink(0x378, nullptr));
     const Image before = t.app.link.images.ConfigImage;
-    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 1);
+    EXPECT_EQ(t.app.writer.writeImages(t.app.link.images.DefaultImage), ApplyOutcome::Failed);
 
     // Chip 0 was written correctly, yet bank 0 keeps the old settings.
     EXPECT_EQ(t.chip(0)[0x02], t.app.link.images.DefaultImage[0][0x02]);
@@ -149,23 +149,20 @@ TEST(WriteDefaults, ADifferenceInChip1LeavesTheWholeImageAsItWas) {
     EXPECT_EQ(t.app.link.images.ConfigImage, before);
     for (int chip = 0; chip < 2; ++chip)
         EXPECT_EQ(sumWithChecksum(t.chip(chip)), 0) << "checksums are renewed even after a difference";
-    for (int i = 0; i < 0x40; ++i) EXPECT_EQ(t.chip(3)[i], 0) << "the VLAN store is cleared all the same";
 }
 
-TEST(WriteDefaults, WithoutAVlanEepromOnlyThePresenceTestWritesOnBus3) {
-    Rig t(customisedSwitch(false));
-    ASSERT_TRUE(t.app.startLink(0x378, nullptr));
-    t.sim.setTracing(true);
-    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 0);
-    // With nothing on the bus the trace shows only the refused device
-    // addresses: a write is START, A6, STOP right after the previous STOP
-    // (its polls then repeat START, A6), a read is START, A6, START, A7.
-    const BusTrace bus3 = t.trace(3);
-    EXPECT_EQ(bus3.refusedWrites(), 1u) << "the presence test's byte only";
-    EXPECT_EQ(bus3.refusedReads(), 2u) << "the presence test reads its byte before and after";
+TEST(WriteImages, NothingGoesOnBus3) {
+    for (bool vlanEeprom : {true, false}) {
+        SCOPED_TRACE(vlanEeprom ? "VLAN EEPROM" : "no VLAN EEPROM");
+        Rig t(customisedSwitch(vlanEeprom));
+        ASSERT_TRUE(t.app.startLink(0x378, nullptr));
+        t.sim.setTracing(true);
+        EXPECT_EQ(t.app.writer.writeImages(t.app.link.images.DefaultImage), ApplyOutcome::Ok);
+        EXPECT_TRUE(t.trace(3).events().empty());
+    }
 }
 
-TEST(WriteDefaults, AChecksumThatCannotBeWrittenIsAFailure) {
+TEST(WriteImages, AChecksumThatCannotBeWrittenIsAFailure) {
     // Every default byte reads back equal, but the chip keeps a checksum that
     // does not match them: the chip would reject its EEPROM.
     SimState s = SwitchSetup(8).state();
@@ -176,7 +173,7 @@ TEST(WriteDefaults, AChecksumThatCannotBeWrittenIsAFailure) {
     defaults[0x02] = 0x20;                 // other than the chip's, so the checksum must change
     defaults[0x5E] = t.chip(0)[0x5E];  // equal to the checksum the chip keeps
     const Image before = t.app.link.images.ConfigImage;
-    EXPECT_EQ(t.app.writeBack.writeDefaultsToSwitch(), 1);
+    EXPECT_EQ(t.app.writer.writeImages(t.app.link.images.DefaultImage), ApplyOutcome::Failed);
     EXPECT_EQ(t.chip(0)[0x02], 0x20);
     EXPECT_NE(sumWithChecksum(t.chip(0)), 0);
     EXPECT_EQ(t.app.link.images.ConfigImage, before) << "a failed reset leaves the image as it was";

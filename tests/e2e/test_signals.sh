@@ -130,7 +130,7 @@ case_factory_reset() {
     interrupt_write "$(morvale_pid)" 'break morvale::TwoWireBus::eepromWriteByte' 'ignore 1 299' 'continue'
     send Enter
     after_signal "$SIM"
-    gdb_stopped_in writeDefaultsToSwitch
+    gdb_stopped_in writeImages
     no_outcome
     expect_eq "$(show_line "$SIM" "port 10: " | cut -d, -f1)" "port 10: flow-control off" "port 10"
     assert_show "$SIM" "vlans: 0"

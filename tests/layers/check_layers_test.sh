@@ -31,7 +31,7 @@ settings/vlan/VlanApply.cpp|settings/TrunkFlags.h|pass
 app/main.cpp|sim/SimSwitch.h|pass
 sim/SimState.cpp|access/EepromBytes.h|pass
 sim/SimState.cpp|access/SwitchLayout.h|pass
-access/ImageWriteBack.cpp|settings/VlanStore.h|fail
+access/EepromWriter.cpp|settings/VlanStore.h|fail
 access/SwitchProbe.h|ui/ScreenEngine.h|fail
 platform/Files.cpp|access/EepromBytes.h|fail
 sim/SimState.cpp|access/SwitchImages.h|fail

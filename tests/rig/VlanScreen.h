@@ -24,6 +24,7 @@ struct VlanScreenRig : Rig {
 
     Screen& screen() { return screens().vlanMapping; }
     VlanStore& store() { return app.vlanStore; }
+    VlanSettings& vlans() { return app.vlans; }
     bool run(const std::string& keys) { return Rig::run(screen(), keys); }
 
     // The screen cell of port p's value.

@@ -130,7 +130,7 @@ TEST(TrunkApply, NoCellCheckedGivesEveryPortAllOthers) {
         EXPECT_EQ(sumWithChecksum(eeprom), 0);
     }
     EXPECT_EQ(r.trunks().trunkActive, 0);
-    EXPECT_EQ(r.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
+    EXPECT_EQ(r.app.writer.renewChecksums(), ApplyOutcome::Ok) << "every bank holds what its chip now holds";
 }
 
 TEST(TrunkApply, TrunkOneOnSixteenPortsSeparatesItsMembers) {
@@ -280,7 +280,8 @@ TEST(TrunkApply, AsksBeforeDiscardingStoredVlans) {
                 EXPECT_TRUE(std::filesystem::exists(VlanFileName));
                 EXPECT_EQ(std::filesystem::file_size(VlanFileName), 0u);
             }
-            EXPECT_EQ(r.app.vlanStore.VlanTable[0][0], 0);
+            r.run(r.screens().vlanMapping);  // its table is filled on entry
+            EXPECT_EQ(r.app.vlans.VlanTable[0][0], 0);
         } else {
             EXPECT_TRUE(r.console.statusMessages().empty());
             EXPECT_EQ(r.chip(0), chip0);
@@ -333,6 +334,7 @@ TEST(TrunkStaticMac, EntriesFollowTheTrunkOfTheirPort) {
         EXPECT_EQ(eeprom[0x69], 0x00);
         EXPECT_EQ(eeprom[0x71], 0x09);
         EXPECT_EQ(sumWithChecksum(eeprom), 0);  // outside the checksummed range
+        EXPECT_EQ(r.app.link.bank(c), eeprom) << "the image keeps in step with the re-pointed entries";
     }
 
     // Apply again with Trunk 2 kept: the entry that is already right is not written.
@@ -390,6 +392,8 @@ TEST(TrunkStaticMac, RepointingPassOverEveryChip) {
         for (size_t i = 0; i < c.chip0Destinations.size(); ++i) {
             EXPECT_EQ(r.chip(0)[0x61 + 8 * i], c.chip0Destinations[i]) << i;
             EXPECT_EQ(r.chip(1)[0x61 + 8 * i], c.chip1Destinations[i]) << i;
+            for (int chip = 0; chip < 2; ++chip)
+                EXPECT_EQ(r.app.link.bank(chip)[0x61 + 8 * i], r.chip(chip)[0x61 + 8 * i]) << "image, chip " << chip;
         }
     }
 }

@@ -28,7 +28,7 @@ TEST(FactoryReset, WritesTheDefaultsAndClearsTheScreensState) {
     ResetRig r(setup);
     ASSERT_TRUE(r.start());
     r.app.ports.portPage = 1;
-    r.app.vlanStore.VlanTable[15][3] = 1;
+    r.app.vlans.VlanTable[15][3] = 1;
     const uint32_t start = r.clock.secondsOfDay();
 
     r.factoryResetCallback();
@@ -53,7 +53,7 @@ TEST(FactoryReset, WritesTheDefaultsAndClearsTheScreensState) {
     }
     for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.chip(3)[a], 0) << a;
     EXPECT_EQ(r.app.ports.portPage, 0);
-    EXPECT_EQ(r.app.vlanStore.VlanTable[15][3], 0);
+    EXPECT_EQ(r.app.vlans.VlanTable[15][3], 0);
     // The screens were refreshed: no trunk left.
     EXPECT_EQ(r.app.trunks.trunkMember[0], 0);
     EXPECT_EQ(r.screens().trunkPorts.items[0].value.text, "<   >");
@@ -81,8 +81,8 @@ TEST(FactoryReset, ReadBackFailureOnChipOneLeavesTheImageUnchanged) {
     ASSERT_TRUE(r.start());
     r.app.ports.portPage = 1;
     const Image before = r.app.link.images.ConfigImage;
-    r.app.vlanStore.VlanTable[0][5] = 1;
-    r.app.vlanStore.VlanTable[16][5] = 1;
+    r.app.vlans.VlanTable[0][5] = 1;
+    r.app.vlans.VlanTable[16][5] = 1;
     const uint32_t start = r.clock.secondsOfDay();
 
     r.factoryResetCallback();
@@ -99,10 +99,11 @@ TEST(FactoryReset, ReadBackFailureOnChipOneLeavesTheImageUnchanged) {
     // Chip 0 was written all the same; the Port Configuration page stays.
     EXPECT_EQ(r.chip(0)[0x20], 0x00);
     EXPECT_EQ(r.chip(1)[0x10], 0x77);
+    for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(r.chip(3)[a], 0) << "the VLAN EEPROM's list is emptied all the same";
     EXPECT_EQ(r.app.ports.portPage, 1);
     // Rows 0..15 of the VLAN table are cleared whatever the outcome.
-    EXPECT_EQ(r.app.vlanStore.VlanTable[0][5], 0);
-    EXPECT_EQ(r.app.vlanStore.VlanTable[16][5], 1);
+    EXPECT_EQ(r.app.vlans.VlanTable[0][5], 0);
+    EXPECT_EQ(r.app.vlans.VlanTable[16][5], 1);
 }
 
 struct StoreCase {
@@ -124,7 +125,7 @@ TEST(FactoryReset, ClearsTheVlanStore) {
                       "11110000" + std::string(24, '0') + "\r\n" + "00001111" + std::string(24, '0') + "\r\n");
         // The VLAN Mapping screen shows VLAN 1 before the reset.
         r.run(r.screens().vlanMapping);
-        EXPECT_EQ(r.app.vlanStore.VlanTable[0][0], 1);
+        EXPECT_EQ(r.app.vlans.VlanTable[0][0], 1);
 
         r.factoryReset();
         EXPECT_EQ(r.console.statusMessages().back(), "OK !");
@@ -135,10 +136,10 @@ TEST(FactoryReset, ClearsTheVlanStore) {
             EXPECT_EQ(std::filesystem::file_size(VlanFileName), 0u);
         }
         for (int row = 0; row < 16; ++row)
-            for (int p = 0; p < 32; ++p) EXPECT_EQ(r.app.vlanStore.VlanTable[row][p], 0);
+            for (int p = 0; p < 32; ++p) EXPECT_EQ(r.app.vlans.VlanTable[row][p], 0);
         r.run(r.screens().vlanMapping);
         EXPECT_EQ(r.screens().vlanMapping.items[1].value.text, "<   >");
-        EXPECT_EQ(r.app.vlanStore.lastVlan, 0);
+        EXPECT_EQ(r.app.vlans.lastVlan, 0);
     }
 }
 

@@ -77,7 +77,7 @@ TEST(SystemConfigApply, WritesBankZeroBytesToEveryChip) {
             EXPECT_EQ(sumWithChecksum(eeprom), 0);
             EXPECT_EQ(s.app.link.bank(chip)[0x5E], eeprom[0x5E]);
         }
-        EXPECT_EQ(s.app.writeBack.updateChecksums(), 1) << "every bank holds what its chip now holds";
+        EXPECT_EQ(s.app.writer.renewChecksums(), ApplyOutcome::Ok) << "every bank holds what its chip now holds";
         EXPECT_EQ(s.app.link.bank(0)[0x00], c.control);
         EXPECT_EQ(s.app.link.bank(0)[0x02], c.time);
         EXPECT_EQ(s.statuses(), (std::vector<std::string>{"Applying ......   ", "OK !"}));

@@ -214,7 +214,7 @@ TEST(VlanApply, TurnsTheVlansIntoForwardingMasks) {
                 EXPECT_EQ(r.maskOf(p), (*c.masks)[static_cast<size_t>(p - 1)]) << "port " << p;
             expectStore(r, c.sw.hasVlanEeprom(), c.storeAfter);
             EXPECT_EQ(r.vlanId(), "[ 1]");
-            EXPECT_EQ(r.store().currentVlan, 0);
+            EXPECT_EQ(r.vlans().currentVlan, 0);
         } else {
             expectStore(r, c.sw.hasVlanEeprom(), c.stored);
         }
@@ -302,13 +302,13 @@ TEST(VlanApply, AReadBackDifferenceFailsAndLeavesTheStore) {
     // list with the automatic VLAN (ports 5 to 24) in row lastVlan, which
     // counts it.
     EXPECT_EQ(rig.console.textAt(10, 22, 5), On);  // port 3
-    auto& table = rig.app.vlanStore.VlanTable;
+    auto& table = rig.app.vlans.VlanTable;
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(table[0][i], i < 4 ? 1 : 0) << i;
         EXPECT_EQ(table[1][i], i >= 4 && i < 24 ? 1 : 0) << i;
         EXPECT_EQ(table[2][i], 0) << i;
     }
-    EXPECT_EQ(rig.app.vlanStore.lastVlan, 1);
+    EXPECT_EQ(rig.app.vlans.lastVlan, 1);
 }
 
 // A row of `table` as a port set.
@@ -345,11 +345,11 @@ TEST(VlanApply, AfterARefusalTheTableIsCleanedAndPacked) {
         const Eeprom before = r.chip(0);
         r.run(applyKeys(8, c.toggles));
         EXPECT_EQ(r.console.statusMessages(), (std::vector<std::string>{c.refusal}));
-        const VlanRows& table = r.store().VlanTable;
+        const VlanRows& table = r.vlans().VlanTable;
         for (int row = 0; row < 4; ++row) EXPECT_EQ(rowPorts(table, row), c.rows[size_t(row)]) << "row " << row;
-        EXPECT_EQ(r.store().lastVlan, c.lastVlan);
+        EXPECT_EQ(r.vlans().lastVlan, c.lastVlan);
         const int leftOn = static_cast<int>(c.toggles.size()) - 1;
-        EXPECT_EQ(r.store().currentVlan, leftOn);
+        EXPECT_EQ(r.vlans().currentVlan, leftOn);
         PortMask typed = 0;
         for (int port : c.toggles.back()) typed |= PortMask{1} << (port - 1);
         EXPECT_EQ(r.cellsShownOn(), typed) << "the cells as the user left them";
@@ -365,9 +365,9 @@ TEST(VlanApply, AfterARefusalTheTableIsCleanedAndPacked) {
             for (int port : c.toggles[v]) keys.toggle(port);
         }
         again.run(keys.apply().previous().keys());
-        EXPECT_EQ(again.store().currentVlan, leftOn - 1);
+        EXPECT_EQ(again.vlans().currentVlan, leftOn - 1);
         EXPECT_EQ(again.cellsShownOn(), c.shownAfterPrevious);
-        EXPECT_EQ(rowPorts(again.store().VlanTable, leftOn), typed) << "the cells saved into the row on show";
+        EXPECT_EQ(rowPorts(again.vlans().VlanTable, leftOn), typed) << "the cells saved into the row on show";
     }
 }
 
@@ -518,9 +518,9 @@ TEST(VlanApply, AStoreThatCannotBeWrittenFailsTheApply) {
         // The screen shows what was applied, not the old store.
         EXPECT_EQ(r.vlanId(), "[ 1]");
         EXPECT_EQ(r.cellsShownOn(), portSet({1, 2}));
-        EXPECT_EQ(r.store().currentVlan, 0);
-        EXPECT_EQ(r.store().lastVlan, 0);
-        for (int i = 0; i < 32; ++i) EXPECT_EQ(r.store().VlanTable[1][i], 0) << "automatic VLAN left in row 2";
+        EXPECT_EQ(r.vlans().currentVlan, 0);
+        EXPECT_EQ(r.vlans().lastVlan, 0);
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(r.vlans().VlanTable[1][i], 0) << "automatic VLAN left in row 2";
     }
 }
 

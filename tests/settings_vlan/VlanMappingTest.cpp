@@ -50,7 +50,7 @@ TEST(VlanMappingStep, NextAndPreviousStopAtTheEnds) {
         for (int i = 0; i < c.previouses; ++i) keys.previous();
         r.run(keys.keys());
         EXPECT_EQ(r.vlanId(), c.id);
-        EXPECT_EQ(r.store().currentVlan, c.current);
+        EXPECT_EQ(r.vlans().currentVlan, c.current);
         // The VLAN ID is drawn in normal colours; the button pressed stays selected.
         EXPECT_EQ(r.console.cell(7, 20).bg, 0);
         EXPECT_EQ(highlightedCells(r), std::vector<Position>{c.previouses ? Previous : c.nexts ? Next : portCell(1)});

@@ -210,7 +210,7 @@ TEST(ModelSetup, StartUpFitsTheScreensToTheProbedUnit) {
         EXPECT_EQ(rig.app.engine.model().fullDuplexSense, m.fullDuplex ? 0 : 1);
         EXPECT_EQ(rig.app.catalogue.portConfig.itemCount, m.portItems);
         EXPECT_EQ(rig.app.catalogue.vlanMapping.itemCount, m.vlanItems);
-        EXPECT_EQ(rig.app.vlanStore.maxVlans, m.maxVlans);
+        EXPECT_EQ(rig.app.vlans.maxVlans, m.maxVlans);
         rig.runMainMenu();
         const std::string model = "08" + std::to_string(m.ports / 10) + std::to_string(m.ports % 10);
         EXPECT_EQ(rig.console.textAt(1, 16, 48), "Ostrel NXS-" + model + " Fast Ethernet Switch - Main Menu");

@@ -1,4 +1,4 @@
-#include "settings/vlan/VlanApplySteps.h"
+#include "settings/VlanApplySteps.h"
 
 namespace morvale {
 

@@ -1,4 +1,4 @@
-// The APPLY writer: what it writes to each chip and from which bank, which
+// The EEPROM writer's APPLY: what it writes to each chip and from which bank, which
 // bytes it reads back and where a difference ends that, and the outcome; and
 // each settings screen's APPLY as the writer carries it out.
 #include <functional>
@@ -23,7 +23,7 @@ std::vector<uint8_t> joined(std::vector<uint8_t> first, const std::vector<uint8_
 
 uint8_t blockByte(int chip, unsigned i) { return static_cast<uint8_t>(0x40 + 0x10 * chip + i); }
 
-TEST(ApplyWriter, WritesEveryChipThenReadsBackAsEachRangeSays) {
+TEST(EepromWriterApply, WritesEveryChipThenReadsBackAsEachRangeSays) {
     const auto full = addresses(0x01, 0x01, {0x20, 0x21, 0x22, 0x23});
     const struct {
         const char* name;
@@ -54,7 +54,7 @@ TEST(ApplyWriter, WritesEveryChipThenReadsBackAsEachRangeSays) {
         }
         rig.sim.setTracing(true);
 
-        EXPECT_EQ(rig.app.applyWriter.apply(Plan), c.outcome);
+        EXPECT_EQ(rig.app.writer.apply(Plan), c.outcome);
 
         for (int chip = 0; chip < 3; ++chip) {
             SCOPED_TRACE("chip " + std::to_string(chip));
@@ -79,7 +79,7 @@ TEST(ApplyWriter, WritesEveryChipThenReadsBackAsEachRangeSays) {
 // Each screen's APPLY on a 16-port switch: the bytes it owns go to each chip
 // in turn, the checksums are renewed, and the bytes its screen verifies are
 // read back chip by chip.
-TEST(ApplyWriter, EveryScreenAppliesTheBytesItOwns) {
+TEST(EepromWriterApply, EveryScreenAppliesTheBytesItOwns) {
     const struct {
         const char* name;
         std::function<void(Morvale&)> apply;

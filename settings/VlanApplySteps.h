@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "access/SwitchLayout.h"
-#include "settings/VlanStore.h"
+#include "settings/VlanRows.h"
 
 namespace morvale {
 

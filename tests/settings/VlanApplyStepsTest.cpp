@@ -1,10 +1,10 @@
-// The steps of the VLAN apply on plain data: cleaning the list, the
-// automatic VLAN, and the masks the reach table gives with and without
-// trunks.
+// The steps of the VLAN apply on plain data: the rows as the store's
+// entries, cleaning the list, the automatic VLAN, and the masks the reach
+// table gives with and without trunks.
 #include <gtest/gtest.h>
 
 #include "rig/SwitchSetup.h"
-#include "settings/vlan/VlanApplySteps.h"
+#include "settings/VlanApplySteps.h"
 
 namespace morvale::testing {
 namespace {
@@ -21,6 +21,21 @@ TrunkMembers trunksOf(std::initializer_list<int> groups) {
     for (int g : groups)
         for (int p = 4 * g; p < 4 * g + 4; ++p) member[static_cast<size_t>(p)] = 1;
     return member;
+}
+
+// The rows go to the store as entries: a port's bit only where its cell is
+// exactly 1, and only the rows counted.
+TEST(VlanRows, EntriesAreTheRowsCounted) {
+    VlanRows rows{};
+    rows[0][0] = rows[0][23] = 1;                // ports 1, 24
+    rows[1][8] = rows[1][9] = rows[1][31] = 1;   // ports 9, 10, 32
+    rows[2][7] = 1;                              // port 8
+    rows[2][6] = 2;                              // not exactly 1: no bit
+    rows[3][0] = 1;                              // behind the rows counted
+    EXPECT_EQ(entriesOf(rows, 3), (std::vector<PortMask>{portSet({1, 24}), portSet({9, 10, 32}), portSet({8})}));
+    EXPECT_EQ(entriesOf(rows, 1), std::vector<PortMask>{portSet({1, 24})});
+    EXPECT_EQ(entriesOf(VlanRows{}, 1), std::vector<PortMask>{0}) << "an empty row is an empty entry";
+    EXPECT_TRUE(entriesOf(rows, 0).empty());
 }
 
 TEST(VlanApplySteps, CleaningDropsNarrowAndDuplicateVlansAndClosesUp) {
