@@ -14,7 +14,8 @@ namespace morvale {
 
 namespace {
 
-using Json = nlohmann::json;
+// Objects keep the file's order of members.
+using Json = nlohmann::ordered_json;
 
 // A refusal on the way through the document; caught by parseSettings.
 struct Refusal {
@@ -184,28 +185,15 @@ int expectPort(const Json& value, const std::string& path) {
     return expectNumber(value, path, 1, MostPorts, "a port (" + fromTo(1, MostPorts) + ")");
 }
 
-// The members of an object, every one of them among `known`.
-void expectMembers(const Json& object, const std::string& path, std::initializer_list<std::string_view> known) {
-    for (const auto& [key, value] : object.items())
-        if (std::find(known.begin(), known.end(), key) == known.end()) refuse(member(path, key), "unknown key");
-}
-
-const Json* find(const Json& object, std::string_view key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-// A member --show writes as null when chip 0 has no EEPROM: null, like a
-// member left out, asks for nothing.
-const Json* findGiven(const Json& object, std::string_view key) {
-    const Json* value = find(object, key);
-    return value && value->is_null() ? nullptr : value;
-}
-
-const Json& required(const Json& object, const std::string& path, std::string_view key) {
-    const Json* value = find(object, key);
-    if (!value) refuse(path, "has no \"" + std::string(key) + "\"");
-    return *value;
+// Hands each member of an object, in the file's order, to
+// `read(key, value, path)`, which returns false for a key it does not know.
+template <typename Read>
+void readMembers(const Json& object, const std::string& path, Read read) {
+    expectObject(object, path);
+    for (const auto& item : object.items()) {
+        const std::string at = member(path, item.key());
+        if (!read(item.key(), item.value(), at)) refuse(at, "unknown key");
+    }
 }
 
 int hexValue(char c) {
@@ -238,42 +226,45 @@ std::optional<size_t> earlier(const std::vector<T>& list, size_t i) {
     return static_cast<size_t>(it - list.begin());
 }
 
-void readModel(const Json& value, RequestedSettings& settings) {
-    const std::string path = "model";
-    expectMembers(expectObject(value, path), path, {"code", "chips", "ports"});
+void readModel(const Json& value, const std::string& path, RequestedSettings& settings) {
     RequestedModel model;
-    if (const Json* code = find(value, "code")) model.code = expectNumber(*code, member(path, "code"), 0, 3, "0 to 3");
-    if (const Json* chips = find(value, "chips"))
-        model.chips = expectNumber(*chips, member(path, "chips"), 1, 3, "1 to 3");
-    if (const Json* ports = find(value, "ports")) {
-        const std::string at = member(path, "ports");
-        const int count = expectNumber(*ports, at, 8, MostPorts, "8, 16 or 24");
-        if (count % 8 != 0) refuse(at, shown(*ports) + " is not 8, 16 or 24");
-        model.ports = count;
-    }
+    readMembers(value, path, [&](const std::string& key, const Json& v, const std::string& at) {
+        if (key == "code") {
+            model.code = expectNumber(v, at, 0, 3, "0 to 3");
+        } else if (key == "chips") {
+            model.chips = expectNumber(v, at, 1, 3, "1 to 3");
+        } else if (key == "ports") {
+            model.ports = expectNumber(v, at, 8, MostPorts, "8, 16 or 24");
+            if (*model.ports % 8 != 0) refuse(at, shown(v) + " is not 8, 16 or 24");
+        } else {
+            return false;
+        }
+        return true;
+    });
     settings.model = model;
 }
 
-void readAging(const Json& value, RequestedSettings& settings) {
-    const std::string path = "aging";
-    expectMembers(expectObject(value, path), path, {"enabled", "minutes", "code"});
-    if (const Json* enabled = find(value, "enabled"))
-        settings.agingEnabled = expectBool(*enabled, member(path, "enabled"));
-    if (const Json* minutes = find(value, "minutes"))
-        settings.agingMinutes = expectNumber(*minutes, member(path, "minutes"), LeastAgingMinutes, MostAgingMinutes,
-                                             fromTo(LeastAgingMinutes, MostAgingMinutes));
+void readAging(const Json& value, const std::string& path, RequestedSettings& settings) {
+    readMembers(value, path, [&](const std::string& key, const Json& v, const std::string& at) {
+        if (key == "enabled")
+            settings.agingEnabled = expectBool(v, at);
+        else if (key == "minutes")
+            settings.agingMinutes =
+                expectNumber(v, at, LeastAgingMinutes, MostAgingMinutes, fromTo(LeastAgingMinutes, MostAgingMinutes));
+        else
+            return key == "code";
+        return true;
+    });
 }
 
-void readLoadBalancing(const Json& value, RequestedSettings& settings) {
-    const std::string path = "load_balancing";
+void readLoadBalancing(const Json& value, const std::string& path, RequestedSettings& settings) {
     if (!value.is_string()) wrongType(value, path, "\"mac\" or \"port\"");
     const std::string& mode = value.get_ref<const std::string&>();
     if (mode != "mac" && mode != "port") refuse(path, shown(value) + " is not \"mac\" or \"port\"");
     settings.balanceByMac = mode == "mac";
 }
 
-void readTrunks(const Json& value, RequestedSettings& settings) {
-    const std::string path = "trunks";
+void readTrunks(const Json& value, const std::string& path, RequestedSettings& settings) {
     std::vector<int> trunks;
     for (const Json& group : expectList(value, path)) {
         const std::string at = element(path, trunks.size());
@@ -285,56 +276,74 @@ void readTrunks(const Json& value, RequestedSettings& settings) {
     settings.trunks = std::move(trunks);
 }
 
-void readPorts(const Json& value, RequestedSettings& settings) {
-    const std::string path = "ports";
+void readPorts(const Json& value, const std::string& path, RequestedSettings& settings) {
     std::vector<int> numbers;
     for (const Json& entry : expectList(value, path)) {
-        const std::string at = element(path, numbers.size());
-        expectMembers(expectObject(entry, at), at,
-                      {"port", "flow_control", "security", "full_duplex", "trunk_member", "forwards_to"});
+        const std::string at = element(path, settings.ports.size());
         RequestedPort port;
-        port.at = numbers.size();
-        port.port = expectPort(required(entry, at, "port"), member(at, "port"));
-        numbers.push_back(port.port);
-        if (auto first = earlier(numbers, numbers.size() - 1))
-            refuse(member(at, "port"), "the same port as " + element(path, *first));
-        if (const Json* flag = find(entry, "flow_control"))
-            port.flowControl = expectBool(*flag, member(at, "flow_control"));
-        if (const Json* flag = find(entry, "security")) port.security = expectBool(*flag, member(at, "security"));
-        if (const Json* flag = find(entry, "full_duplex"))
-            port.fullDuplex = expectBool(*flag, member(at, "full_duplex"));
+        port.at = settings.ports.size();
+        readMembers(entry, at, [&](const std::string& key, const Json& v, const std::string& memberAt) {
+            if (key == "port") {
+                port.port = expectPort(v, memberAt);
+                numbers.push_back(port.port);
+                if (auto first = earlier(numbers, numbers.size() - 1))
+                    refuse(memberAt, "the same port as " + element(path, *first));
+            } else if (key == "flow_control") {
+                port.flowControl = expectBool(v, memberAt);
+            } else if (key == "security") {
+                port.security = expectBool(v, memberAt);
+            } else if (key == "full_duplex") {
+                port.fullDuplex = expectBool(v, memberAt);
+            } else {
+                return key == "trunk_member" || key == "forwards_to";
+            }
+            return true;
+        });
+        if (port.port == 0) refuse(at, "has no \"port\"");
         settings.ports.push_back(port);
     }
 }
 
-void readStaticMacs(const Json& value, RequestedSettings& settings) {
-    const std::string path = "static_macs";
-    expectMembers(expectObject(value, path), path, {"end_marker", "valid", "entries"});
-    const Json* entries = find(value, "entries");
-    if (!entries) return;
-    const std::string listPath = member(path, "entries");
-    expectList(*entries, listPath);
-    if (entries->size() > static_cast<size_t>(layout::StaticMacEntries))
-        refuse(listPath, std::to_string(entries->size()) + " entries, more than the " +
-                             std::to_string(layout::StaticMacEntries) + " a switch holds");
+void readStaticMacEntries(const Json& entries, const std::string& path, RequestedSettings& settings) {
+    expectList(entries, path);
+    if (entries.size() > static_cast<size_t>(layout::StaticMacEntries))
+        refuse(path, std::to_string(entries.size()) + " entries, more than the " +
+                         std::to_string(layout::StaticMacEntries) + " a switch holds");
     std::vector<RequestedStaticMac> macs;
     std::vector<std::array<uint8_t, 6>> addresses;
-    for (const Json& entry : *entries) {
-        const std::string at = element(listPath, macs.size());
-        expectMembers(expectObject(entry, at), at, {"port", "mac", "destination"});
+    for (const Json& entry : entries) {
+        const std::string at = element(path, macs.size());
         RequestedStaticMac mac;
-        mac.port = expectPort(required(entry, at, "port"), member(at, "port"));
-        mac.mac = expectMac(required(entry, at, "mac"), member(at, "mac"));
-        addresses.push_back(mac.mac);
-        if (auto first = earlier(addresses, addresses.size() - 1))
-            refuse(member(at, "mac"), "the same address as " + element(listPath, *first));
+        bool hasMac = false;
+        readMembers(entry, at, [&](const std::string& key, const Json& v, const std::string& memberAt) {
+            if (key == "port") {
+                mac.port = expectPort(v, memberAt);
+            } else if (key == "mac") {
+                mac.mac = expectMac(v, memberAt);
+                hasMac = true;
+                addresses.push_back(mac.mac);
+                if (auto first = earlier(addresses, addresses.size() - 1))
+                    refuse(memberAt, "the same address as " + element(path, *first));
+            } else {
+                return key == "destination";
+            }
+            return true;
+        });
+        if (mac.port == 0) refuse(at, "has no \"port\"");
+        if (!hasMac) refuse(at, "has no \"mac\"");
         macs.push_back(mac);
     }
     settings.staticMacs = std::move(macs);
 }
 
-void readVlans(const Json& value, RequestedSettings& settings) {
-    const std::string path = "vlans";
+void readStaticMacs(const Json& value, const std::string& path, RequestedSettings& settings) {
+    readMembers(value, path, [&](const std::string& key, const Json& v, const std::string& at) {
+        if (key == "entries") readStaticMacEntries(v, at, settings);
+        return key == "entries" || key == "end_marker" || key == "valid";
+    });
+}
+
+void readVlans(const Json& value, const std::string& path, RequestedSettings& settings) {
     expectList(value, path);
     if (value.size() > static_cast<size_t>(MostVlans))
         refuse(path,
@@ -356,19 +365,33 @@ void readVlans(const Json& value, RequestedSettings& settings) {
     settings.vlans = std::move(vlans);
 }
 
+// The members in the file's order, so that the first problem in the file is
+// the one named. What --show writes as null when chip 0 has no EEPROM asks,
+// like a member left out, for nothing.
 RequestedSettings readDocument(const Json& document) {
-    expectObject(document, "");
-    expectMembers(document, "",
-                  {"model", "full_duplex_setting", "chips", "hardware_version", "aging", "load_balancing", "trunks",
-                   "ports", "static_macs", "vlan_store", "vlans"});
     RequestedSettings settings;
-    if (const Json* value = find(document, "model")) readModel(*value, settings);
-    if (const Json* value = findGiven(document, "aging")) readAging(*value, settings);
-    if (const Json* value = findGiven(document, "load_balancing")) readLoadBalancing(*value, settings);
-    if (const Json* value = find(document, "trunks")) readTrunks(*value, settings);
-    if (const Json* value = find(document, "ports")) readPorts(*value, settings);
-    if (const Json* value = findGiven(document, "static_macs")) readStaticMacs(*value, settings);
-    if (const Json* value = find(document, "vlans")) readVlans(*value, settings);
+    readMembers(document, "", [&](const std::string& key, const Json& v, const std::string& at) {
+        const bool nullable = key == "aging" || key == "load_balancing" || key == "static_macs";
+        if (nullable && v.is_null()) return true;
+        if (key == "model") {
+            readModel(v, at, settings);
+        } else if (key == "aging") {
+            readAging(v, at, settings);
+        } else if (key == "load_balancing") {
+            readLoadBalancing(v, at, settings);
+        } else if (key == "trunks") {
+            readTrunks(v, at, settings);
+        } else if (key == "ports") {
+            readPorts(v, at, settings);
+        } else if (key == "static_macs") {
+            readStaticMacs(v, at, settings);
+        } else if (key == "vlans") {
+            readVlans(v, at, settings);
+        } else {
+            return key == "full_duplex_setting" || key == "chips" || key == "hardware_version" || key == "vlan_store";
+        }
+        return true;
+    });
     return settings;
 }
 

@@ -129,6 +129,15 @@ TEST(Program, ARefusedSettingsFileTouchesNothing) {
         EXPECT_FALSE(std::filesystem::exists("old.bak"));
         EXPECT_EQ(filesIn(dir.path()), 3u) << "no file made";
     }
+    // The way-back file is checked as --backup checks its own, before the
+    // switch is touched too.
+    writeFile("good.json", "{\"load_balancing\": \"port\"}");
+    writeFile("old.bak", "kept");
+    const Outcome o = runMorvale("--apply=good.json --backup=old.bak --simulate=s.sim");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "morvale: old.bak: already exists; --force replaces it\n");
+    EXPECT_EQ(slurp("old.bak"), "kept");
+    EXPECT_EQ(slurp("s.sim"), state) << "the state file as it was";
 }
 
 TEST(Program, IncorrectVersionEndsWithTheSwitchRunningAsBefore) {

@@ -174,6 +174,13 @@ TEST(SettingsFile, ARefusalSaysWhereAndWhat) {
         {"{\"static_macs\": {\"entries\": [{\"port\": 1, \"mac\": \"00:11:22:33:44:55\"}, "
          "{\"port\": 2, \"mac\": \"0a:0b:0c:0d:0e:0f\"}, {\"port\": 3, \"mac\": \"0A:0B:0C:0D:0E:0F\"}]}}",
          "static_macs.entries[2].mac: the same address as static_macs.entries[1]"},
+        // The first problem in the file is the one named.
+        {"{\"zz\": 1, \"aa\": 1}", "zz: unknown key"},
+        {"{\"vlans\": [[1, 99]], \"trunks\": [9]}", "vlans[0][1]: 99 is not a port (1 to 24)"},
+        {"{\"ports\": [{\"flow_control\": \"on\"}]}", "ports[0].flow_control: should be true or false, not \"on\""},
+        {"{\"ports\": [{\"port\": 2, \"security\": 1}, {\"port\": 2}]}",
+         "ports[0].security: should be true or false, not 1"},
+        {"{\"aging\": {\"minutes\": 9, \"enabled\": 1}}", "aging.minutes: 9 is not 1 to 5"},
         // More than any model holds.
         {staticMacEntries(21), "static_macs.entries: 21 entries, more than the 20 a switch holds"},
         {vlans(17), "vlans: 17 VLANs, more than the 16 a switch holds"},
