@@ -1,8 +1,6 @@
 #include "app/SettingsFile.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
