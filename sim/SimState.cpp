@@ -183,6 +183,10 @@ private:
             if (!needArgs(1) || !decimal(words[1], U64, state.portWrites)) return false;
         } else if (key == "protocol-violations") {
             if (!needArgs(1) || !decimal(words[1], U64, state.protocolViolations)) return false;
+        } else if (key == "byte-writes") {
+            uint8_t bus = 0;
+            if (!needArgs(2) || !busNumber(words[1], bus) || !decimal(words[2], U64, state.byteWrites[bus]))
+                return false;
         } else if (key == "aborted-transactions") {
             if (!needArgs(1) || !decimal(words[1], U64, state.abortedTransactions)) return false;
         } else if (key == "cable-pulled-after") {
@@ -320,6 +324,9 @@ std::string formatStateFile(const SimState& state) {
     out += "port-reads " + std::to_string(state.portReads) + "\n";
     out += "port-writes " + std::to_string(state.portWrites) + "\n";
     out += "protocol-violations " + std::to_string(state.protocolViolations) + "\n";
+    for (unsigned b = 0; b < 4; ++b)
+        if (state.buses[b] || state.byteWrites[b])
+            out += "byte-writes " + std::to_string(b) + " " + std::to_string(state.byteWrites[b]) + "\n";
     for (const WriteProtect& p : state.writeProtect)
         out += "write-protect " + std::to_string(p.bus) + " " + hex2(p.first) + "-" + hex2(p.last) + "\n";
     if (state.cablePulledAfter) out += "cable-pulled-after " + std::to_string(*state.cablePulledAfter) + "\n";
@@ -392,6 +399,9 @@ std::string describeSwitch(const SimState& state, const layout::VlanStoreEntries
     out << "port-writes: " << state.portWrites << "\n";
     out << "aborted-transactions: " << state.abortedTransactions << "\n";
     out << "protocol-violations: " << state.protocolViolations << "\n";
+    for (unsigned b = 0; b < 4; ++b)
+        if (state.buses[b] || state.byteWrites[b])
+            out << "byte-writes bus " << b << ": " << state.byteWrites[b] << "\n";
     return out.str();
 }
 

@@ -33,6 +33,9 @@ struct SimState {
     uint64_t portReads = 0;
     uint64_t portWrites = 0;
     uint64_t protocolViolations = 0;  // line sequences a real switch could misread (see SimSwitch)
+    // Byte writes each bus's device took: write transactions it acknowledged
+    // to the data byte and that a STOP closed (bus 3 is the VLAN EEPROM).
+    std::array<uint64_t, 4> byteWrites{};
     // Faults.
     // Line faults, each striking once the switch has seen N register accesses.
     std::optional<uint64_t> cablePulledAfter;  // nothing attached: every status input floats high

@@ -113,6 +113,7 @@ bool SimStateFile::keep(const SimState& state, std::string& error, bool counters
     if (!countersToo) {
         now.portReads = then.portReads = 0;
         now.portWrites = then.portWrites = 0;
+        now.byteWrites = then.byteWrites = {};
     }
     if (now == then) return true;
     return save(state, error);

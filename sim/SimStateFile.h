@@ -27,9 +27,10 @@ public:
     bool open(const std::string& path, std::string& error);
     const SimState& loaded() const { return written_; }
 
-    // Writes `state` when it differs from what the file holds, the register
-    // access counters (port reads and writes) left out unless `countersToo`;
-    // `save` writes it in any case.
+    // Writes `state` when it differs from what the file holds, the access
+    // counters (register reads and writes, and the EEPROMs' byte writes,
+    // which a byte written over its own value moves alone) left out unless
+    // `countersToo`; `save` writes it in any case.
     bool keep(const SimState& state, std::string& error, bool countersToo = false);
     bool save(const SimState& state, std::string& error);
 

@@ -171,8 +171,11 @@ struct SimSwitch::Impl {
         d.phase = BusDevice::Phase::Idle;
     }
 
+    // The STOP of a write the device took: it starts its write cycle, and
+    // the byte counts as written whether or not the cell keeps it.
     void commitWrite(size_t bus) {
         BusDevice& d = buses[bus];
+        ++state.byteWrites[bus];
         if (d.stuck) {
             // The write cycle starts and never ends: nothing is stored.
             d.stuckBusy = true;

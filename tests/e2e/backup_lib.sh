@@ -31,7 +31,7 @@ configure_switch() {
 # switch_config FILE: the state file FILE without its counters, which every
 # run that reaches the switch moves: what the switch holds and how it acts.
 switch_config() {
-    grep -Ev '^(reset-releases|running-accesses|port-reads|port-writes) ' "$1"
+    grep -Ev '^(reset-releases|running-accesses|port-reads|port-writes|byte-writes) ' "$1"
 }
 
 # expect_same_switch FILE COPY WHAT: the switch in FILE holds what the one in

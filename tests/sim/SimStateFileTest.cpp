@@ -104,8 +104,9 @@ TEST(SimStateFile, KeepWritesOnlyWhatTheSwitchChanged) {
     const std::string fresh = fileContents("s.sim");
 
     SimState state = file.loaded();
-    state.portReads += 1000;  // reads alone change nothing on a switch
+    state.portReads += 1000;  // accesses alone change nothing the switch holds
     state.portWrites += 10;
+    state.byteWrites[3] += 2;  // a byte written over its own value
     ASSERT_TRUE(file.keep(state, error)) << error;
     EXPECT_EQ(fileContents("s.sim"), fresh);
     ASSERT_TRUE(file.keep(state, error, true)) << error;

@@ -1,6 +1,7 @@
 // The simulated switch driven through the program's own port and protocol code.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -292,6 +293,118 @@ TEST(SimSwitchLines, BothLinesChangingInOneWriteMakeNoStartOrStop) {
     sim.write(0x378, 0xFF);
     EXPECT_TRUE(sim.trace(0).empty()) << describeEvents(sim.trace(0));
     EXPECT_EQ(sim.state().protocolViolations, 2u) << "a real switch might see either";
+}
+
+// Each device counts the byte writes it takes: a write transaction it
+// acknowledged up to the data byte and that a STOP closed, whether or not
+// the cell keeps the byte. Refused addresses (busy, absent, another
+// device's), the polls of the write cycle, reads and abandoned writes
+// count nothing.
+TEST(SimSwitchLines, ByteWritesCountTheWriteTransactionsEachDeviceTook) {
+    using Counts = std::array<uint64_t, 4>;
+    struct Case {
+        const char* name;
+        std::function<void(SimState&)> setUp;
+        std::function<void(LinkBench&)> drive;
+        Counts expected;
+    };
+    const std::vector<Case> cases = {
+        {"one write per chip and the VLAN EEPROM, each polled through its write cycle",
+         [](SimState& s) { s.writeBusyPolls = 3; },
+         [](LinkBench& b) {
+             for (int bus : {0, 1, 1, 2, 3, 3, 3}) b.write(bus, 0x20, 0x5A);
+         },
+         {1, 2, 1, 3}},
+        {"a byte the cell already holds still takes a write cycle", nullptr,
+         [](LinkBench& b) {
+             b.write(0, 0x00, b.read(0, 0x00));
+             b.write(0, 0x00, b.read(0, 0x00));
+         },
+         {2, 0, 0, 0}},
+        {"reads", nullptr,
+         [](LinkBench& b) {
+             for (int bus = 0; bus < 4; ++bus) b.read(bus, 0x5D);
+         },
+         {0, 0, 0, 0}},
+        {"a write while the device is busy: its address is refused",
+         [](SimState& s) { s.writeCycleUs = 50'000; },  // outlasts the program's polling
+         [](LinkBench& b) {
+             b.write(2, 0x10, 0x11);
+             b.write(2, 0x11, 0x22);
+         },
+         {0, 0, 1, 0}},
+        {"write-protected bytes: acknowledged, counted, not kept",
+         [](SimState& s) { s.writeProtect = {{1, 0x30, 0x4F}}; },
+         [](LinkBench& b) {
+             b.write(1, 0x30, 0x99);
+             b.write(1, 0x4F, 0x99);
+         },
+         {0, 2, 0, 0}},
+        {"a stuck device takes its first write and refuses every one after",
+         [](SimState& s) { s.stuckBusy = {0}; },
+         [](LinkBench& b) {
+             for (int i = 0; i < 3; ++i) b.write(0, 0x10, 0x33);
+         },
+         {1, 0, 0, 0}},
+        {"several data bytes in one write: one byte written",
+         nullptr,
+         [](LinkBench& b) {
+             b.link.port.selectBus(1);
+             b.link.bus.sendWordAddress(EepromAddress{0x10});
+             b.link.bus.sendByte(0x01);
+             b.link.bus.readAckBit();
+             b.link.bus.sendByte(0x02);
+             b.link.bus.readAckBit();
+             b.link.bus.sendStop();
+             b.link.bus.pollWriteDone();
+         },
+         {0, 1, 0, 0}},
+        {"a repeated START abandons the write; a STOP without a data byte writes nothing",
+         nullptr,
+         [](LinkBench& b) {
+             b.link.port.selectBus(3);
+             b.link.bus.sendWordAddress(EepromAddress{0x10});
+             b.link.bus.sendByte(0x99);
+             b.link.bus.readAckBit();
+             b.link.bus.sendStart();
+             b.link.bus.sendStop();
+             b.link.bus.sendWordAddress(EepromAddress{0x10});
+             b.link.bus.sendStop();
+         },
+         {0, 0, 0, 0}},
+        {"another device's address on a bus", nullptr,
+         [](LinkBench& b) {
+             b.link.port.selectBus(1);
+             b.link.bus.sendStart();
+             b.link.bus.sendByte(0xA0);  // chip 0's address, on bus 1
+             b.link.bus.readAckBit();
+             b.link.bus.sendByte(0x10);
+             b.link.bus.readAckBit();
+             b.link.bus.sendByte(0x55);
+             b.link.bus.readAckBit();
+             b.link.bus.sendStop();
+         },
+         {0, 0, 0, 0}},
+        {"buses without a device", [](SimState& s) { s = factoryFreshSwitch(8, false); },
+         [](LinkBench& b) {
+             for (int bus = 0; bus < 4; ++bus) b.write(bus, 0x10, 0x44);
+         },
+         {1, 0, 0, 0}},
+        {"a pulled cable: no write reaches a device", [](SimState& s) { s.cablePulledAfter = 0; },
+         [](LinkBench& b) { b.write(0, 0x10, 0x44); }, {0, 0, 0, 0}},
+        {"SDA held low: no transaction begins", [](SimState& s) { s.sdaLowAfter = 0; },
+         [](LinkBench& b) { b.write(0, 0x10, 0x44); }, {0, 0, 0, 0}},
+        {"counts go on from the loaded state", [](SimState& s) { s.byteWrites = {10, 20, 30, 40}; },
+         [](LinkBench& b) { b.write(3, 0x00, 0x01); }, {10, 20, 30, 41}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimState state = factoryFreshSwitch(24);
+        if (c.setUp) c.setUp(state);
+        LinkBench bench(state);
+        c.drive(bench);
+        EXPECT_EQ(bench.sim.state().byteWrites, c.expected);
+    }
 }
 
 TEST(SimSwitchPort, StatusBitsShowModelSenseAndSelectedSda) {

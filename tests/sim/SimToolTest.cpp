@@ -62,9 +62,16 @@ TEST(DescribeSwitch, FreshSwitchInWords) {
              "write-busy-polls: 1",
              "write-cycle-us: 0",
              "protocol-violations: 0",
+             "byte-writes bus 0: 0",
+             "byte-writes bus 2: 0",
+             "byte-writes bus 3: 0",
          })
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_FALSE(hasLine(text, lineStarting(text, "port 25:")));
+    const std::string small = describeSwitch(factoryFreshSwitch(8, false));
+    EXPECT_TRUE(hasLine(small, "byte-writes bus 0: 0")) << small;
+    for (const char* absent : {"byte-writes bus 1", "byte-writes bus 3"})
+        EXPECT_EQ(small.find(absent), std::string::npos) << "no device, nothing counted: no line";
     EXPECT_TRUE(hasLine(describeSwitch(factoryFreshSwitch(8, false)), "vlan-eeprom: absent"));
     EXPECT_TRUE(hasLine(describeSwitch(factoryFreshSwitch(8)), "model: 8 ports (model code 0, 1 chip)"));
 }
@@ -110,6 +117,7 @@ TEST(DescribeSwitch, SettingsBitsAndTables) {
     s.portReads = 12;
     s.runningAccesses = 3;
     s.writeProtect = {{1, 0x30, 0x4F}};
+    s.byteWrites = {12, 0, 0, 3};
 
     const std::string text = describeSwitch(s);
     for (const char* line : {
@@ -133,6 +141,9 @@ TEST(DescribeSwitch, SettingsBitsAndTables) {
              "port-reads: 12",
              "running-accesses: 3",
              "write-protect bus 1: 30-4f",
+             "byte-writes bus 0: 12",
+             "byte-writes bus 1: 0",
+             "byte-writes bus 3: 3",
          })
         EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
     EXPECT_EQ(lineStarting(text, "checksum chip 1:").rfind("checksum chip 1: wrong", 0), 0u);

@@ -57,6 +57,8 @@ SimState everythingSet() {
     s.portReads = 123456789;
     s.portWrites = 987654321;
     s.protocolViolations = 2;
+    // Bus 1 has no device and no count; bus 3 has a count and no device.
+    s.byteWrites = {5, 0, 18446744073709551615ull, 7};
     s.writeProtect = {{1, 0x30, 0x4F}, {0, 0x5E, 0x5E}, {1, 0x00, 0xFF}};
     s.cablePulledAfter = 18446744073709551615ull;
     s.sdaLowAfter = 0;
@@ -89,6 +91,8 @@ TEST(StateFileFormat, KeysComeInTheDocumentedOrderAndRowsInHex) {
         "reset-releases 7",      "running-accesses 18446744073709551615",
         "port-reads 123456789",  "port-writes 987654321",
         "protocol-violations 2",
+        "byte-writes 0 5",       "byte-writes 2 18446744073709551615",
+        "byte-writes 3 7",
         "write-protect 1 30-4f", "write-protect 0 5e-5e",
         "write-protect 1 00-ff", "cable-pulled-after 18446744073709551615",
         "sda-low-after 0",
@@ -106,6 +110,14 @@ TEST(StateFileFormat, KeysComeInTheDocumentedOrderAndRowsInHex) {
     }
     EXPECT_EQ(text.find("bus 1"), std::string::npos);
     EXPECT_EQ(text.find("bus 3"), std::string::npos);
+    EXPECT_EQ(text.find("byte-writes 1"), std::string::npos) << "no device and nothing counted";
+}
+
+TEST(StateFileFormat, EveryDeviceHasItsByteWritesCount) {
+    const std::string text = formatStateFile(factoryFreshSwitch(16));
+    for (const char* line : {"\nbyte-writes 0 0\n", "\nbyte-writes 1 0\n", "\nbyte-writes 3 0\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_EQ(text.find("byte-writes 2"), std::string::npos) << "a 16-port switch has no chip on bus 2";
 }
 
 TEST(StateFileFormat, FaultKeysAppearOnlyWhenSet) {
@@ -127,6 +139,7 @@ TEST(StateFileParse, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(empty->writeCycleUs, 0u);
     EXPECT_EQ(empty->protocolViolations, 0u);
     EXPECT_EQ(empty->resetLine, 1);
+    EXPECT_EQ(empty->byteWrites, (std::array<uint64_t, 4>{})) << "files from before the count load with 0";
     for (int b = 0; b < 4; ++b) EXPECT_FALSE(empty->buses[b]) << "a bus without a section has no device";
 
     auto some = parseStateFile("# only two settings\n\nfull-duplex-sense 1\nbus 3\n" + zeroRows(), error);
@@ -152,6 +165,8 @@ TEST(StateFileParse, AcceptsCommentsSpacingPrefixesCrlfAndLaterValues) {
         "write-busy-polls 9\n"   // the later value wins
         "stuck-busy 1\n"
         "stuck-busy 1\n"
+        "byte-writes 1 3\n"
+        "byte-writes 1 4\n"
         "port-reads 42";         // no final newline
     std::string error;
     auto s = parseStateFile(text, error);
@@ -160,6 +175,7 @@ TEST(StateFileParse, AcceptsCommentsSpacingPrefixesCrlfAndLaterValues) {
     EXPECT_EQ(s->portBase, 0x3BC);
     EXPECT_EQ(s->writeBusyPolls, 9u);
     EXPECT_EQ(s->portReads, 42u);
+    EXPECT_EQ(s->byteWrites, (std::array<uint64_t, 4>{0, 4, 0, 0}));
     EXPECT_EQ(s->writeProtect, (std::vector<WriteProtect>{{2, 0x10, 0x1F}, {3, 0x5E, 0x5E}}));
     EXPECT_EQ(s->stuckBusy, (std::vector<uint8_t>{1, 1}));
     ASSERT_TRUE(s->buses[1]);
@@ -219,6 +235,10 @@ TEST(StateFileParse, MalformedFilesNameTheLineAndTheProblem) {
         {"write-protect 4 30-4f\n", 1, "bad bus '4' for write-protect"},
         {"write-protect 1\n", 1, "write-protect: missing value"},
         {"stuck-busy 9\n", 1, "bad bus '9' for stuck-busy"},
+        {"byte-writes 4 1\n", 1, "bad bus '4' for byte-writes"},
+        {"byte-writes 0\n", 1, "byte-writes: missing value"},
+        {"byte-writes 0 -1\n", 1, "bad number '-1' for byte-writes"},
+        {"byte-writes 0 1 2\n", 1, "byte-writes: unexpected '2'"},
         {"bus 4\n", 1, "bad bus '4' for bus"},
         {"bus 0\n" + rows + "bus 0\n" + rows, 18, "duplicate bus 0"},
         {"bus 2\n" + shortRow, 4, "row 20 of bus 2 has 15 bytes, expected 16"},
