@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/ApplyCommand.h"
 #include "app/BackupCommand.h"
 #include "app/DetectCommand.h"
 #include "app/RestoreCommand.h"
@@ -34,6 +35,7 @@ std::unique_ptr<Command> commandFor(const CommandLine& options, std::ostream& ou
     if (options.detect)
         return std::make_unique<SwitchOnlyCommand>(
             [base, &out, &errors](Morvale& app) { return detectPorts(app, base, out, errors); });
+    if (options.applyFile) return std::make_unique<ApplyCommand>(options, out, errors);
     if (options.backupFile)
         return std::make_unique<BackupCommand>(*options.backupFile, options.force, options.requestedBase,
                                                options.simulateFile, out, errors);

@@ -33,7 +33,7 @@ struct ValueOption {
     std::string_view name, value;
 };
 constexpr ValueOption ValueOptions[] = {
-    {"--simulate", "FILE"}, {"--device", "PATH"}, {"--backup", "FILE"}, {"--restore", "FILE"}};
+    {"--simulate", "FILE"}, {"--device", "PATH"}, {"--backup", "FILE"}, {"--restore", "FILE"}, {"--apply", "FILE"}};
 
 }  // namespace
 
@@ -94,6 +94,9 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (auto restore = optionValue(a, "--restore")) {
             if (result.restoreFile) return refuse("--restore given twice");
             result.restoreFile = std::move(restore);
+        } else if (auto apply = optionValue(a, "--apply")) {
+            if (result.applyFile) return refuse("--apply given twice");
+            result.applyFile = std::move(apply);
         } else if (a == "--force") {
             result.force = true;
         } else if (a == "--dry-run") {
@@ -112,16 +115,21 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         return refuse("at most a base and a defaults file; " + quoted(positional[2]) + " is one argument too many");
     // One mode at a time, each option with its own; the modes other than
     // the full-screen program read no defaults file, so none may be given.
+    // With --apply, --backup is the apply's way back, not a mode.
     std::vector<std::string_view> modes;
     if (result.show) modes.push_back("--show");
     if (result.detect) modes.push_back("--detect");
-    if (result.backupFile) modes.push_back("--backup");
+    if (result.backupFile && !result.applyFile) modes.push_back("--backup");
     if (result.restoreFile) modes.push_back("--restore");
+    if (result.applyFile) modes.push_back("--apply");
     if (modes.size() > 1)
         return refuse(std::string(modes[0]) + " and " + std::string(modes[1]) + " exclude each other");
-    if (result.json && !result.show) return refuse("--json needs --show");
+    if (result.json && !result.show && !result.applyFile) return refuse("--json needs --show or --apply");
     if (result.force && !result.backupFile) return refuse("--force needs --backup");
-    if (result.dryRun && !result.restoreFile) return refuse("--dry-run needs --restore");
+    if (result.dryRun && !result.restoreFile && !result.applyFile)
+        return refuse("--dry-run needs --restore or --apply");
+    // A dry run changes nothing, so there is nothing for a backup to undo.
+    if (result.dryRun && result.backupFile) return refuse("--dry-run and --backup exclude each other");
     if (modes.size() == 1 && positional.size() > 1)
         return refuse(std::string(modes[0]) + " takes no defaults file, only a base");
 

@@ -11,6 +11,8 @@ namespace morvale {
 //   morvale --detect [--simulate=FILE | --device=PATH] [BASE]
 //   morvale --backup=FILE [--force] [--simulate=FILE | --device=PATH] [BASE]
 //   morvale --restore=FILE [--dry-run] [--simulate=FILE | --device=PATH] [BASE]
+//   morvale --apply=FILE [--dry-run] [--json] [--backup=OLD [--force]]
+//           [--simulate=FILE | --device=PATH] [BASE]
 //   morvale --help | --version
 struct CommandLine {
     std::optional<std::string> simulateFile;
@@ -19,12 +21,15 @@ struct CommandLine {
     std::optional<std::string> defaultsPath;
     std::optional<std::string> backupFile;   // --backup: save the configuration there
     std::optional<std::string> restoreFile;  // --restore: put the configuration there back
-    bool force = false;                      // --backup may replace an existing file
-    bool dryRun = false;                     // --restore only shows what it would change
+    std::optional<std::string> applyFile;    // --apply: make the switch hold these settings
+    // With --apply, --backup names the file that saves the configuration
+    // before the apply changes anything; otherwise it is a command itself.
+    bool force = false;   // --backup may replace an existing file
+    bool dryRun = false;  // --restore or --apply only shows what it would change
     bool help = false;
     bool version = false;
     bool show = false;    // print the configuration instead of the screens
-    bool json = false;    // ... as JSON
+    bool json = false;    // ... as JSON (--show, --apply)
     bool detect = false;  // report what answers on each base
     uint16_t requestedBase = 0x378;
 };

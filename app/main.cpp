@@ -32,6 +32,8 @@ constexpr const char* HelpText =
     "       morvale --backup=FILE [--force] [--simulate=FILE | --device=PATH] [BASE]\n"
     "       morvale --restore=FILE [--dry-run] [--simulate=FILE | --device=PATH]\n"
     "               [BASE]\n"
+    "       morvale --apply=FILE [--dry-run] [--json] [--backup=OLD [--force]]\n"
+    "               [--simulate=FILE | --device=PATH] [BASE]\n"
     "       morvale --help | --version\n"
     "\n"
     "Configures an Ostrel NXS-0808/0816/0824 Fast Ethernet switch through the\n"
@@ -43,12 +45,16 @@ constexpr const char* HelpText =
     "                   (a factory-fresh 24-port switch is made if FILE is missing)\n"
     "  --device=PATH    use this ppdev device (e.g. /dev/parport1) for the port\n"
     "  --show           print the switch's configuration (no terminal needed)\n"
-    "  --json           ... as one JSON object\n"
+    "  --json           ... as one JSON object (also the outcome of --apply)\n"
     "  --detect         report the device, cable test and switch of each base\n"
-    "  --backup=FILE    save the switch's configuration to FILE, without the screens\n"
+    "  --backup=FILE    save the switch's configuration to FILE, without the screens;\n"
+    "                   with --apply, before the apply changes anything\n"
     "  --force          let --backup replace an existing FILE\n"
     "  --restore=FILE   write the configuration saved in FILE back to the switch\n"
-    "  --dry-run        let --restore list the bytes it would change, and write none\n"
+    "  --apply=FILE     make the switch hold the settings in FILE (JSON, as\n"
+    "                   --show --json prints them; members left out stay as they are)\n"
+    "  --dry-run        let --restore or --apply list what it would change, and\n"
+    "                   write nothing\n"
     "  --help, --version\n";
 
 // The running program's own path, from which its help file is found.

@@ -192,6 +192,56 @@ TEST(CommandLine, BackupAndRestore) {
     }
 }
 
+// --apply=FILE with its own options: --dry-run and --json as --restore and
+// --show take them, and --backup (with --force) as the way back, saved
+// before the apply changes anything, so that --backup is no command then.
+TEST(CommandLine, Apply) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        std::optional<std::string> apply = std::nullopt, backup = std::nullopt;
+        bool dryRun = false, json = false, force = false;
+        uint16_t base = 0x378;
+    };
+    const Case cases[] = {
+        {{"--apply=a.json"}, true, "a.json"},
+        {{"--apply=a.json", "--dry-run"}, true, "a.json", {}, true},
+        {{"--json", "--apply=a.json"}, true, "a.json", {}, false, true},
+        {{"--apply=a.json", "--dry-run", "--json", "2bc"}, true, "a.json", {}, true, true, false, 0x2BC},
+        {{"--apply=a.json", "--backup=old.bak"}, true, "a.json", "old.bak"},
+        {{"--backup=old.bak", "--force", "--apply=a.json", "--json"}, true, "a.json", "old.bak", false, true, true},
+        {{"--apply=a.json", "--simulate=s.sim", "3bc"}, true, "a.json", {}, false, false, false, 0x3BC},
+        {{"--apply=a.json", "--device=/dev/parport1"}, true, "a.json"},
+        {{"--apply=a.json", "--dry-run", "--backup=old.bak"}, false},  // nothing to undo
+        {{"--apply=a.json", "--force"}, false},                         // no backup to replace
+        {{"--apply=a.json", "--show"}, false},
+        {{"--apply=a.json", "--detect"}, false},
+        {{"--apply=a.json", "--restore=s.bak"}, false},
+        {{"--apply=a.json", "--restore=s.bak", "--backup=old.bak"}, false},
+        {{"--apply=a.json", "--backup=a.bak", "--backup=b.bak"}, false},
+        {{"--apply=a.json", "--apply=b.json"}, false},
+        {{"--apply=a.json", "378", "d.dat"}, false},
+        {{"--apply=a.json", "379"}, false},
+        {{"--apply=a.json", "--simulate=s.sim", "--device=/dev/parport1"}, false},
+        {{"--apply"}, false},
+        {{"--apply="}, false},
+        {{"--applyx=a.json"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        auto line = parseCommandLine(c.args);
+        ASSERT_EQ(line.has_value(), c.accepted);
+        if (!line) continue;
+        EXPECT_EQ(line->applyFile, c.apply);
+        EXPECT_EQ(line->backupFile, c.backup);
+        EXPECT_EQ(line->dryRun, c.dryRun);
+        EXPECT_EQ(line->json, c.json);
+        EXPECT_EQ(line->force, c.force);
+        EXPECT_EQ(line->requestedBase, c.base);
+        EXPECT_FALSE(line->show || line->detect || line->restoreFile || line->defaultsPath);
+    }
+}
+
 // Every refusal says why, in one line.
 TEST(CommandLine, ARefusalSaysWhy) {
     struct Case {
@@ -202,11 +252,23 @@ TEST(CommandLine, ARefusalSaysWhy) {
         {{"zz"}, "base 'zz' is not 278, 2BC, 378 or 3BC"},
         {{"3\x1b]0;x\x07"}, "base '3\\x1b]0;x\\x07' is not 278, 2BC, 378 or 3BC"},
         {{"--simulate=s.sim", "379"}, "base '379' is not 278, 2BC, 378 or 3BC"},
-        {{"--json"}, "--json needs --show"},
-        {{"--detect", "--json"}, "--json needs --show"},
+        {{"--json"}, "--json needs --show or --apply"},
+        {{"--detect", "--json"}, "--json needs --show or --apply"},
+        {{"--backup=s.bak", "--json"}, "--json needs --show or --apply"},
         {{"--force"}, "--force needs --backup"},
         {{"--restore=s.bak", "--force"}, "--force needs --backup"},
-        {{"--dry-run"}, "--dry-run needs --restore"},
+        {{"--dry-run"}, "--dry-run needs --restore or --apply"},
+        {{"--backup=s.bak", "--dry-run"}, "--dry-run needs --restore or --apply"},
+        {{"--apply=a.json", "--dry-run", "--backup=old.bak"}, "--dry-run and --backup exclude each other"},
+        {{"--apply=a.json", "--force"}, "--force needs --backup"},
+        {{"--apply"}, "--apply needs a value: --apply=FILE"},
+        {{"--apply="}, "--apply needs a value: --apply=FILE"},
+        {{"--apply=a", "--apply=b"}, "--apply given twice"},
+        {{"--apply=a.json", "--show"}, "--show and --apply exclude each other"},
+        {{"--detect", "--apply=a.json"}, "--detect and --apply exclude each other"},
+        {{"--apply=a.json", "--restore=s.bak"}, "--restore and --apply exclude each other"},
+        {{"--apply=a.json", "--restore=s.bak", "--backup=old.bak"}, "--restore and --apply exclude each other"},
+        {{"--apply=a.json", "378", "d.dat"}, "--apply takes no defaults file, only a base"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--"}, "unknown option '--'"},
         {{"--show=yes"}, "unknown option '--show=yes'"},

@@ -80,7 +80,8 @@ TEST(Program, ArgumentErrorsTouchNothing) {
         {"--simulate=x.sim --device=/dev/null", "--simulate and --device exclude each other"},
         {"--bogus --simulate=x.sim", "unknown option '--bogus'"},
         {"--simulate=x.sim 378 a.dat b", "at most a base and a defaults file; 'b' is one argument too many"},
-        {"--json --simulate=x.sim", "--json needs --show"},
+        {"--json --simulate=x.sim", "--json needs --show or --apply"},
+        {"--apply=a.json --show --simulate=x.sim", "--show and --apply exclude each other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -93,6 +94,50 @@ TEST(Program, ArgumentErrorsTouchNothing) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(filesIn(dir.path()), 0u) << "no state file is created";
     }
+}
+
+// A settings file that --apply refuses stops the program before the state
+// file is read or created and before the way-back file is written.
+TEST(Program, ARefusedSettingsFileTouchesNothing) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(saveStateFile("s.sim", SwitchSetup(16).state(), error)) << error;
+    const std::string state = slurp("s.sim");
+    writeFile("bad.json", "{\"ports\": [{\"port\": 25, \"flow_control\": true}]}");
+    writeFile("broken.json", "{\"aging\": {\"enabled\": true,\n}");
+    struct Case {
+        const char* arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"--apply=bad.json --simulate=s.sim", "morvale: bad.json: ports[0].port: 25 is not a port (1 to 24)\n"},
+        {"--apply=bad.json --simulate=new.sim --backup=old.bak",
+         "morvale: bad.json: ports[0].port: 25 is not a port (1 to 24)\n"},
+        {"--apply=broken.json --dry-run --json --simulate=s.sim",
+         "morvale: broken.json: line 2, column 1: syntax error while parsing object key - unexpected '}'; "
+         "expected string literal\n"},
+        {"--apply=missing.json --simulate=s.sim", "morvale: missing.json: cannot open: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome o = runMorvale(c.arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(slurp("s.sim"), state) << "the state file as it was";
+        EXPECT_FALSE(std::filesystem::exists("new.sim"));
+        EXPECT_FALSE(std::filesystem::exists("old.bak"));
+        EXPECT_EQ(filesIn(dir.path()), 3u) << "no file made";
+    }
+    // The way-back file is checked as --backup checks its own, before the
+    // switch is touched too.
+    writeFile("good.json", "{\"load_balancing\": \"port\"}");
+    writeFile("old.bak", "kept");
+    const Outcome o = runMorvale("--apply=good.json --backup=old.bak --simulate=s.sim");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "morvale: old.bak: already exists; --force replaces it\n");
+    EXPECT_EQ(slurp("old.bak"), "kept");
+    EXPECT_EQ(slurp("s.sim"), state) << "the state file as it was";
 }
 
 TEST(Program, IncorrectVersionEndsWithTheSwitchRunningAsBefore) {
