@@ -80,17 +80,18 @@ int ApplyCommand::run(Morvale& app) {
     const SwitchSettings now = decodeSettings(current);
     SettingsProblem problem;
     const std::optional<SwitchSettings> wanted = settingsOver(now, current.modelCode, settings_, problem);
-    if (!wanted)
-        return refuse(app,
-                      file + ": " + printable(problem.where) + ": " + printable(problem.problem) + "; nothing written");
+    if (!wanted) return refuse(app, file + ": " + printable(problem.where) + ": " + printable(problem.problem));
     const EncodeResult encoded = encodeSettings(current, *wanted);
     if (!encoded.ok())
-        return refuse(
-            app, file + ": " + encoded.errors.front().where + ": " + encoded.errors.front().what + "; nothing written");
+        return refuse(app, file + ": " + encoded.errors.front().where + ": " + encoded.errors.front().what);
 
     const std::vector<std::string> diff = settingsDiff(now, *wanted);
     std::vector<ChipChanges> chips = app.writer.differences(encoded.contents.chips);
-    const bool storeChanges = encoded.contents.vlanStore != current.vlanStore;
+    // The VLAN file is written whenever the screens would write it, so that
+    // an apply leaves the file (an empty one too) where they leave it.
+    const SettingsSteps steps = stepsBetween(now, *wanted);
+    const bool storeChanges = encoded.contents.vlanStore != current.vlanStore ||
+                              (place == layout::VlanStorePlace::VlanFile && (steps.trunks || steps.vlans));
     const bool anything = storeChanges || std::any_of(chips.begin(), chips.end(),
                                                       [](const ChipChanges& c) { return !c.changes.empty(); });
     if (!anything || dryRun_) {

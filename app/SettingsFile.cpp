@@ -502,7 +502,9 @@ std::optional<SwitchSettings> settingsOver(const SwitchSettings& current, uint8_
         const PortMask present = portsOfChips(current.chips());
         for (size_t v = 0; v < requested.vlans->size(); ++v)
             if (const PortMask beyond = (*requested.vlans)[v] & ~present)
-                return refused(element(keys::Vlans, v), "ports " + portList(beyond) + " are not on this switch (1 to " +
+                return refused(element(keys::Vlans, v), ((beyond & (beyond - 1)) ? "ports " + portList(beyond) + " are"
+                                                                                 : "port " + portList(beyond) + " is") +
+                                                            " not on this switch (1 to " +
                                                             std::to_string(current.ports) + ")");
         wanted.vlans = *requested.vlans;
     } else if (stepsBetween(current, wanted).trunks) {
