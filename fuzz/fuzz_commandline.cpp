@@ -1,12 +1,15 @@
 // Any argument vector (the input cut at NUL bytes) through the command
 // line parser. It is refused exactly when it breaks a rule of the usage
 // line: an option other than --help, --version, --show, --json, --detect,
-// --simulate=FILE, --device=PATH, --backup=FILE, --restore=FILE, --force
-// and --dry-run (a value must not be empty); one of the options with a
-// value given twice, or --simulate and --device both given; more than two
-// other arguments; two of --show, --detect, --backup and --restore, --json
-// without --show, --force without --backup, --dry-run without --restore,
-// or a second other argument (a defaults file) with any of those four; or,
+// --simulate=FILE, --device=PATH, --backup=FILE, --restore=FILE,
+// --apply=FILE, --force and --dry-run (a value must not be empty); one of
+// the options with a value given twice, or --simulate and --device both
+// given; more than two other arguments; two of --show, --detect, --backup,
+// --restore and --apply (--backup with --apply is the apply's way back, not
+// a second mode), --json without --show or --apply, --force without
+// --backup, --dry-run without --restore or --apply, --dry-run with
+// --backup, or a second other argument (a defaults file) with any of those
+// modes; or,
 // unless help or the version is asked for, a first argument that does not
 // read as one of the bases 278, 2BC, 378 and 3BC. Accepted, it holds every
 // path exactly as given and the base read from the first argument (378
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool valid = true, help = false, version = false, show = false, json = false, detect = false;
     bool force = false, dryRun = false;
-    std::optional<std::string> simulate, device, backup, restore;
+    std::optional<std::string> simulate, device, backup, restore, apply;
     std::vector<std::string> positional;
     for (const std::string& arg : args) {
         if (arg.compare(0, 2, "--") != 0) {
@@ -123,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (auto source = valueOf(arg, "--restore"); source && !source->empty()) {
             valid = valid && !restore;
             restore = source;
+        } else if (auto settings = valueOf(arg, "--apply"); settings && !settings->empty()) {
+            valid = valid && !apply;
+            apply = settings;
         } else if (arg == "--force") {
             force = true;
         } else if (arg == "--dry-run") {
@@ -132,8 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     valid = valid && !(simulate && device) && positional.size() <= 2;
-    const int modes = int(show) + int(detect) + int(backup.has_value()) + int(restore.has_value());
-    valid = valid && modes <= 1 && (show || !json) && (!force || backup) && (!dryRun || restore);
+    const int modes = int(show) + int(detect) + int(backup && !apply) + int(restore.has_value()) + int(apply.has_value());
+    valid = valid && modes <= 1 && (show || apply || !json) && (!force || backup) && (!dryRun || restore || apply);
+    valid = valid && !(dryRun && backup);
     valid = valid && (modes == 0 || positional.size() <= 1);
     std::optional<uint16_t> base;
     if (!positional.empty()) base = baseNamed(positional[0]);
@@ -150,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line->help != help || line->version != version) __builtin_trap();
     if (line->show != show || line->json != json || line->detect != detect) __builtin_trap();
     if (line->simulateFile != simulate || line->devicePath != device) __builtin_trap();
-    if (line->backupFile != backup || line->restoreFile != restore) __builtin_trap();
+    if (line->backupFile != backup || line->restoreFile != restore || line->applyFile != apply) __builtin_trap();
     if (line->force != force || line->dryRun != dryRun) __builtin_trap();
     const std::optional<std::string> first = positional.empty() ? std::nullopt : std::optional(positional[0]);
     const std::optional<std::string> second = positional.size() < 2 ? std::nullopt : std::optional(positional[1]);

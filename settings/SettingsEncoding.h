@@ -43,7 +43,8 @@ struct EncodeResult {
 };
 
 // `current` with `wanted` applied: for each setting that differs from what
-// `current` holds, the bytes its screen's APPLY writes, in the order the
+// `current` holds, the bytes its screen's APPLY writes, by the same steps
+// (settings/SettingRules.h) and in the order the
 // screens' effects build on each other (System Configuration; Trunk Port
 // Assignment, which clears the stored VLANs, sets balancing by MAC address,
 // rebuilds the forwarding masks and re-points the static MAC entries; Static

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "access/SwitchLayout.h"
+#include "settings/TrunkFlags.h"
 #include "settings/VlanRows.h"
 
 namespace morvale {
 
-using TrunkMembers = std::array<uint8_t, 32>;                // per port index: 1 = trunk member
 using ReachTable = std::array<std::array<uint8_t, 32>, 32>;  // [from port][to port]: 1 = may forward
 
 // Rows 0 to maxVlans - 1 put into their normal form: a row that connects

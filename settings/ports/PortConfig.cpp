@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "access/SwitchLayout.h"
+#include "settings/SettingRules.h"
 #include "settings/ports/PortSettings.h"
 #include "ui/ModelSetup.h"
 #include "ui/ScreenBuild.h"
@@ -340,15 +342,14 @@ void PortSettings::applyPortConfig(Screen& screen, const char* /*direction*/) {
     engine_.showStatus(screen, "Applying.......");
     savePortPage(screen);
 
+    // The pages' flags as each port's settings.
+    std::vector<SwitchSettings::Port> ports;
     for (uint8_t c = 0; c <= lastChip; ++c) {
-        Bank& bank = link.bank(c);
         const PortPageFlags& flags = PortFlags[c];
-        for (unsigned k = 0; k < 8; ++k) {
-            layout::setPortFlag(bank, k, layout::FlowControl, flags.flow[k] == 1);
-            layout::setPortFlag(bank, k, layout::Security, flags.security[k] == 1);
-            if (k < 2) layout::setPortFlag(bank, k, layout::FullDuplex, flags.duplex[k] == 1);
-        }
+        for (size_t k = 0; k < 8; ++k)
+            ports.push_back({flags.flow[k] == 1, flags.security[k] == 1, flags.duplex[k] == 1});
     }
+    encodePorts(link.images.ConfigImage, lastChip + 1, ports);
 
     const ApplyOutcome outcome = writer_.apply(PortConfigBytes);
     engine_.showApplyOutcome(screen, outcome, 1);

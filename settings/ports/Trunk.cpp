@@ -5,6 +5,7 @@
 
 #include "access/SwitchLayout.h"
 #include "platform/Termination.h"
+#include "settings/SettingRules.h"
 #include "ui/ModelSetup.h"
 #include "ui/ScreenBuild.h"
 
@@ -105,24 +106,12 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
 
         engine_.showStatus(screen, "Applying.......");
 
-        link.bank(0)[layout::LoadBalancing.offset] |= layout::BalanceByMacBit;
-
-        std::array<uint8_t, 8> groupSizes{};
-        trunkActive = 0;
-        for (uint8_t g = 0; g < 2 * (lastChip + 1); ++g) {
-            const bool on = screen.item(g).optionIndex == 1;
-            for (unsigned m = 0; m < 4; ++m) trunkMember[4 * g + m] = on ? 1 : 0;
-            groupSizes[g] = on ? 4 : 0;
-            if (on) trunkActive = 1;
-        }
-
-        for (uint8_t c = 0; c <= lastChip; ++c) {
-            Bank& bank = link.bank(c);
-            for (unsigned k = 0; k < 8; ++k)
-                layout::setPortFlag(bank, k, layout::TrunkMember, trunkMember[8 * c + k] != 0);
-        }
-
-        buildForwardMasks(groupSizes);
+        PortMask trunkPorts = 0;
+        for (uint8_t g = 0; g < 2 * (lastChip + 1); ++g)
+            if (screen.item(g).optionIndex == 1) trunkPorts |= PortMask{0xF} << (4 * g);
+        trunkMember = trunkMembersOf(trunkPorts);
+        trunkActive = trunkPorts != 0 ? 1 : 0;
+        encodeTrunks(link.images.ConfigImage, lastChip + 1, trunkMember);
 
         const ApplyOutcome written = writer_.apply(TrunkBytes);
         if (written != ApplyOutcome::Ok) return written;
@@ -134,54 +123,28 @@ void TrunkSettings::applyTrunk(Screen& screen, const char* /*direction*/) {
     engine_.clearStatus(screen);
 }
 
-void TrunkSettings::buildForwardMasks(const std::array<uint8_t, 8>& groupSizes) {
-    SwitchLink& link = link_;
-    const uint8_t lastChip = link.lastChip();
-    const PortMask allPorts = portsOfChips(lastChip + 1);
-
-    for (Bank& bank : link.images.ConfigImage)
-        for (EepromAddress a : layout::ForwardingMasks) bank[a.offset] = 0;
-
-    for (uint8_t c = 0; c <= lastChip; ++c) {
-        Bank& bank = link.bank(c);
-        for (unsigned k = 0; k < 8; ++k) {
-            const unsigned s = 8 * c + k;
-            PortMask mask = allPorts;
-            const unsigned group = s / 4;
-            if (groupSizes[group] == 4) mask &= ~(PortMask{0xF} << (4 * group));  // never to its trunk partners
-            mask &= ~(PortMask{1} << s);                                          // never to itself
-            layout::setPortMask(bank, k, mask);
-        }
-    }
-}
-
 bool TrunkSettings::fixStaticMacDestinations() {
-    SwitchLink& link = link_;
-    const uint8_t lastChip = link.lastChip();
-    bool written = true;
-    // Each destination is read back as soon as it is written; the table lies
-    // past the checksummed bytes, so no checksum changes.
-    auto rewrite = [&](uint8_t chip, EepromAddress address, uint8_t value) {
-        if (writer_.writeByte(chip, address, value) != ApplyOutcome::Ok) written = false;
-    };
-    for (uint8_t c = 0; c <= lastChip; ++c) {
-        link.port.selectBus(c);
-        const int count = layout::staticMacCount(link.bus.eepromReadByte(layout::StaticMacEnd));
-        if (count == 0) break;  // every chip holds the same table
-        for (int i = 0; i < count; ++i) {
-            const uint8_t port = link.bus.eepromReadByte(layout::staticMacPort(i));
-            const uint8_t destination = link.bus.eepromReadByte(layout::staticMacDestination(i));
-            if (port >= trunkMember.size()) continue;  // not a port of any model
-            if (layout::pointsAtTrunk(destination)) {
-                if (trunkMember[port] == 0) rewrite(c, layout::staticMacDestination(i), port);
-            } else if (trunkMember[port] == 1) {
-                rewrite(c, layout::staticMacDestination(i), layout::trunkDestination(port));
-            }
+    // The pass reads the chips themselves; each destination is read back as
+    // soon as it is written, and its bank follows. The table lies past the
+    // checksummed bytes, so no checksum changes.
+    class ChipTables final : public StaticMacTables {
+    public:
+        ChipTables(SwitchLink& link, EepromWriter& writer) : link_(link), writer_(writer) {}
+        void openChip(int chip) override { link_.port.selectBus(static_cast<uint8_t>(chip)); }
+        uint8_t read(int /*chip*/, EepromAddress at) override { return link_.bus.eepromReadByte(at); }
+        void write(int chip, EepromAddress at, uint8_t value) override {
+            if (writer_.writeByte(static_cast<uint8_t>(chip), at, value) != ApplyOutcome::Ok) written = false;
         }
-    }
+        bool written = true;
+
+    private:
+        SwitchLink& link_;
+        EepromWriter& writer_;
+    } chips(link_, writer_);
+    repointStaticMacs(chips, link_.lastChip() + 1, trunkMember);
     // A bus that died during the pass reads as an empty or foreign table, not
     // as a failure: chip 0's version byte shows it answered to the end.
-    return written && link.stillAnswers();
+    return chips.written && link_.stillAnswers();
 }
 
 }  // namespace morvale

@@ -1,7 +1,4 @@
 #pragma once
-#include <array>
-#include <cstdint>
-
 #include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
 #include "settings/TrunkFlags.h"
@@ -15,9 +12,8 @@ namespace TrunkItem {  // items 0 to 7 are trunks 1 to 8
 constexpr int Apply = 8, Exit = 9;
 }
 
-// The Trunk Port Assignment screen and the forwarding-mask rebuild that
-// trunking implies. It keeps the trunk flags, which it loads from the switch
-// and sets on APPLY.
+// The Trunk Port Assignment screen. It keeps the trunk flags, which it loads
+// from the switch and sets on APPLY.
 class TrunkSettings final : public TrunkFlags, public SettingsScreen {
 public:
     TrunkSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer, VlanStore& vlanStore);
@@ -33,7 +29,6 @@ public:
 
     void fillTrunkScreen();
     void applyTrunk(Screen& screen, const char* direction);
-    void buildForwardMasks(const std::array<uint8_t, 8>& groupSizes);
     // Re-points the stored static MAC entries at the trunks of their ports,
     // on the chips and in ConfigImage; false when a rewritten byte did not
     // read back or the bus stopped answering.

@@ -186,9 +186,6 @@ CompactResult StaticMacSettings::compactStaticMacEntries(Screen& screen) {
 }
 
 void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/) {
-    const int ports = link_.ports();
-    Bank& bank = link_.bank(0);
-
     engine_.showStatus(screen, "Applying.......");
     const CompactResult compact = compactStaticMacEntries(screen);
     if (compact.invalid) {
@@ -197,18 +194,8 @@ void StaticMacSettings::applyStaticMac(Screen& screen, const char* /*direction*/
         engine_.clearStatus(screen);
     }
 
-    // Every slot is rebuilt, also those past the count (they keep what the
-    // table held before, a dropped row's port number included).
-    for (int r = 0; r < MacEntries; ++r) {
-        const StaticMacEntry& entry = StaticMacTable[size_t(r)];
-        // Five bits keep the index inside the 32 ports; a port the unit has
-        // then counts from 0 (a stale 33 is 1 and becomes index 0).
-        uint8_t p = static_cast<uint8_t>(entry.port & 0x1F);
-        if (p != 0 && p <= ports) --p;
-        layout::setStaticMacEntry(bank, r, {p, trunks_.member(p) ? layout::trunkDestination(p) : p, entry.mac});
-    }
-
-    bank[layout::StaticMacEnd.offset] = layout::staticMacEndMarker(compact.count);
+    encodeStaticMacs(link_.images.ConfigImage, link_.lastChip() + 1, StaticMacTable, compact.count,
+                     trunks_.trunkMember);
     const ApplyOutcome outcome = writer_.apply(StaticMacBytes);
     engine_.showApplyOutcome(screen, outcome, 2);
     engine_.clearStatus(screen);

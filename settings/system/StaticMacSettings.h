@@ -1,19 +1,14 @@
 #pragma once
-#include <array>
 #include <cstdint>
 
 #include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
+#include "settings/SettingRules.h"
 #include "settings/TrunkFlags.h"
 #include "ui/ScreenEngine.h"
 #include "ui/SettingsScreen.h"
 
 namespace morvale {
-
-struct StaticMacEntry {
-    uint16_t port = 0;  // port number as typed, 1-based
-    std::array<uint8_t, 6> mac{};
-};
 
 struct CompactResult {
     uint8_t invalid = 0;
@@ -37,7 +32,9 @@ public:
     // From APPLY back to the left port field of the last row.
     int rowStart(int landed) const override;
 
-    std::array<StaticMacEntry, 20> StaticMacTable{};
+    // The entries as the rows were last read; slots past the count keep
+    // what they held before, and APPLY writes them too.
+    StaticMacSlots StaticMacTable{};
     FieldParams portNumber{"1", "32", "2"};  // maximum set per model
     const FieldParams macAddress{"0", "255", "17"};
 

@@ -1,8 +1,10 @@
 #include "settings/system/SystemSettings.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "access/SwitchLayout.h"
+#include "settings/SettingRules.h"
 #include "ui/FieldText.h"
 #include "ui/ScreenBuild.h"
 
@@ -14,6 +16,7 @@ constexpr ApplyRange AgingBytes[] = {
     {layout::AgingControl, ApplySource::SwitchWide, ReadBack::StopSwitch},
     {layout::AgingTime, ApplySource::SwitchWide, ReadBack::StopSwitch},
 };
+constexpr int LongestAging = layout::LongestAgingTime / layout::AgingCodePerMinute;  // minutes
 }  // namespace
 
 SystemSettings::SystemSettings(ScreenEngine& engine, SwitchLink& link, EepromWriter& writer)
@@ -73,22 +76,21 @@ void SystemSettings::agingChoiceChanged(Screen& screen, const char* /*direction*
 }
 
 void SystemSettings::applySystemConfig(Screen& screen, const char* /*direction*/) {
-    Bank& bank = link_.bank(0);
+    // Aging Time counts only with aging enabled; the time stored stays otherwise.
     const bool enabled = screen.item(SystemConfigItem::AgingControl).optionIndex == 1;
-    layout::setAgingEnabled(bank, enabled);
+    std::optional<int> minutes;
     if (enabled) {
         ScreenItem& agingTime = screen.item(SystemConfigItem::AgingTime);
-        const uint8_t minutes = static_cast<uint8_t>(fieldNumber(agingTime.value.text));
-        if (minutes == 0) {
+        minutes = static_cast<uint8_t>(fieldNumber(agingTime.value.text));
+        if (*minutes == 0) {
             // A blank field means the longest time.
-            bank[layout::AgingTime.offset] = layout::LongestAgingTime;
+            minutes = LongestAging;
             agingTime.value.text = "[5 ]";
             engine_.setNormalColors();
             engine_.drawValue(agingTime);
-        } else {
-            bank[layout::AgingTime.offset] = static_cast<uint8_t>(minutes * layout::AgingCodePerMinute);
         }
     }
+    encodeAging(link_.images.ConfigImage, link_.lastChip() + 1, enabled, minutes);
 
     const ApplyOutcome outcome = writer_.apply(AgingBytes);
     // This screen shows its progress message only once the work is done.

@@ -2,7 +2,7 @@
 
 #include "access/SwitchLayout.h"
 #include "platform/Termination.h"
-#include "settings/VlanApplySteps.h"
+#include "settings/SettingRules.h"
 #include "settings/vlan/VlanSettings.h"
 
 namespace morvale {
@@ -16,29 +16,19 @@ constexpr ApplyRange MaskBytes[] = {{layout::ForwardingMasks, ApplySource::ChipB
 }  // namespace
 
 void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
-    const int ports = portCount();
-    // The row after the last VLAN must stay inside the table.
-    const int rowsEdited = std::min<int>(maxVlans, static_cast<int>(VlanTable.size()) - 1);
     saveCells(screen);  // the cells hold the edits of the VLAN on show
 
     // The list is cleaned and packed in the table itself, and stays so after
     // a refusal (the automatic row empty) or a failed write (the automatic
     // VLAN in row lastVlan, counted); the cells and the VLAN on show stay as
     // the user left them, and the next APPLY saves them into that row again.
-    VlanRows& table = VlanTable;
-    const int vlans = cleanVlanList(table, rowsEdited, ports, trunks_.trunkMember);
-    lastVlan = static_cast<uint8_t>(vlans > 0 ? vlans - 1 : 0);
-    const AutomaticVlan automatic = addAutomaticVlan(table, lastVlan, ports);
-    if (automatic.refused()) {
-        refuseLonePort(screen, automatic.lastPort);
+    const VlanMasks applied =
+        encodeVlanMasks(link_.images.ConfigImage, link_.lastChip() + 1, VlanTable, maxVlans, trunks_.trunkMember);
+    lastVlan = static_cast<uint8_t>(applied.lastVlan);
+    if (applied.refused()) {
+        refuseLonePort(screen, applied.automatic.lastPort);
         return;
     }
-    if (automatic.added()) ++lastVlan;
-
-    ReachTable reach = buildReachTable(table, lastVlan, ports);
-    if (trunks_.trunkActive == 1)
-        adjustForTrunks(reach, table, lastVlan, ports, trunks_.trunkMember, layout::balancesByMac(link_.bank(0)));
-    putMasks(masksFromReach(reach, ports));
 
     // The switch and the store change together: a signal waits for the end.
     // The list goes to the store the screen's was read from.
@@ -47,7 +37,7 @@ void VlanSettings::applyVlans(Screen& screen, const char* /*direction*/) {
     bool stored = false;
     const ApplyOutcome outcome = TerminationSignals::runUninterrupted([&] {
         const ApplyOutcome written = writer_.apply(MaskBytes);
-        if (written == ApplyOutcome::Ok) stored = storeApplied(automatic.added());
+        if (written == ApplyOutcome::Ok) stored = storeApplied(applied);
         return written;
     });
     showApplyResult(screen, outcome, stored, store);
@@ -61,18 +51,8 @@ void VlanSettings::refuseLonePort(Screen& screen, int port) {
     engine_.clearStatus(screen);
 }
 
-void VlanSettings::putMasks(const std::array<PortMask, 32>& masks) {
-    SwitchLink& link = link_;
-    for (uint8_t c = 0; c <= link.lastChip(); ++c)
-        for (unsigned k = 0; k < 8; ++k) layout::setPortMask(link.bank(c), k, masks[8 * c + k]);
-}
-
-bool VlanSettings::storeApplied(bool automaticAdded) {
-    if (automaticAdded) {
-        // The automatic VLAN is for the masks only.
-        VlanTable[lastVlan].fill(0);
-        --lastVlan;
-    }
+bool VlanSettings::storeApplied(const VlanMasks& applied) {
+    lastVlan = static_cast<uint8_t>(dropAutomaticVlan(VlanTable, applied));
     return store_.rewriteVlanStore(entriesOf(VlanTable, size_t{lastVlan} + 1));
 }
 

@@ -4,6 +4,7 @@
 
 #include "access/EepromWriter.h"
 #include "access/SwitchLink.h"
+#include "settings/SettingRules.h"
 #include "settings/TrunkFlags.h"
 #include "settings/VlanStore.h"
 #include "settings/VlanRows.h"
@@ -58,12 +59,11 @@ private:
     void putRow(Screen& screen);  // the texts only
     void showRow(Screen& screen);
     // The parts of the apply around its steps: the refusal of a port left
-    // alone, the masks into ConfigImage, the applied list into the store
-    // (without the automatic VLAN; false when it was not stored and read
-    // back), and the outcome on the status line.
+    // alone, the applied list into the store (without the automatic VLAN;
+    // false when it was not stored and read back), and the outcome on the
+    // status line.
     void refuseLonePort(Screen& screen, int port);
-    void putMasks(const std::array<PortMask, 32>& masks);
-    bool storeApplied(bool automaticAdded);
+    bool storeApplied(const VlanMasks& applied);
     // `store`: where the list was to go.
     void showApplyResult(Screen& screen, ApplyOutcome outcome, bool stored,
                          std::optional<layout::VlanStorePlace> store);

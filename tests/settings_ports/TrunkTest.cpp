@@ -179,33 +179,6 @@ TEST(TrunkApply, EightPortUnitWritesChipZeroOnly) {
     for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.app.link.bank(1)[a], 0);
 }
 
-struct MaskCase {
-    const char* name;
-    int ports;
-    std::array<uint8_t, 8> sizes;
-    int port;  // 0-based
-    uint32_t mask;
-};
-
-TEST(TrunkMasks, EveryPortReachesAllButItselfAndItsTrunkPartners) {
-    const MaskCase cases[] = {
-        {"24 ports, no trunk, port 1", 24, {}, 0, 0x00FFFFFE},
-        {"24 ports, trunk 2: member port 5", 24, {0, 4, 0, 0, 0, 4, 0, 0}, 4, 0x00FFFF0F},
-        {"24 ports, trunk 6: member port 24", 24, {0, 4, 0, 0, 0, 4, 0, 0}, 23, 0x000FFFFF},
-        {"24 ports, trunks 2 and 6: port 12 reaches both trunks", 24, {0, 4, 0, 0, 0, 4, 0, 0}, 11, 0x00FFF7FF},
-        {"16 ports, every group a trunk: port 9", 16, {4, 4, 4, 4, 0, 0, 0, 0}, 8, 0x0000F0FF},
-        {"8 ports: bits of missing ports stay 0", 8, {0, 0, 0, 0, 0, 0, 0, 0}, 7, 0x0000007F},
-    };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TrunkRig r(SwitchSetup(c.ports));
-        ASSERT_TRUE(r.start());
-        r.trunks().buildForwardMasks(c.sizes);
-        EXPECT_EQ(forwardMask(r.app.link.bank(c.port / 8), c.port % 8), c.mask);
-        for (unsigned a = 0x30; a <= 0x4F; ++a) EXPECT_EQ(r.app.link.bank(3)[a], 0);
-    }
-}
-
 TEST(TrunkApply, PartlyStoredGroupIsClearedByApply) {
     TrunkRig r(SwitchSetup(16).set({{0, 0x22, 0x02}, {0, 0x24, 0x02}}));
     ASSERT_TRUE(r.start());
