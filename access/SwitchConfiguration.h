@@ -1,7 +1,8 @@
 #pragma once
 // The configuration a switch holds, decoded from its chips' EEPROM images
 // through the layout: its settings (access/SwitchSettings.h) and what else
-// the bytes show, and its text and JSON forms. The one decoder of every
+// the bytes show, and its text form (the JSON form is the program's,
+// app/ConfigurationJson). The one decoder of every
 // program that shows a switch (morvale --show, morvale-sim show) and of the
 // settings the encoder starts from.
 #include <array>
@@ -79,8 +80,6 @@ SwitchConfiguration decodeConfiguration(const ConfigurationSource& source);
 
 // One fact a line, "key: value" (the format is described in morvale(1)).
 std::string configurationText(const SwitchConfiguration& configuration);
-// One JSON object (its schema is in morvale(1)), ending with a newline.
-std::string configurationJson(const SwitchConfiguration& configuration);
 
 // Ascending port numbers; runs of three or more as "a-b", the rest by
 // commas; "none" for an empty set.

@@ -42,7 +42,19 @@ bool BackupCommand::prepare() {
 
 int BackupCommand::run(Morvale& app) {
     if (!reachSwitch(app, requestedBase_, errors_)) return 1;
+    std::string problem;
+    const std::optional<SwitchBackup> backup = readHeld(app, problem);
+    // Everything is read: the switch runs again before the file system is
+    // asked for anything, so a slow or failing disk never keeps it held.
+    app.link.port.pulseSwitchReset();
+    if (!backup) {
+        errors_ << "morvale: " << problem << "; no backup written\n";
+        return 1;
+    }
+    return save(*backup) ? 0 : 1;
+}
 
+std::optional<SwitchBackup> BackupCommand::readHeld(Morvale& app, std::string& problem) {
     SwitchBackup backup;
     backup.modelCode = app.probe.modelCode();
     backup.lastChip = app.link.lastChip();
@@ -54,11 +66,9 @@ int BackupCommand::run(Morvale& app) {
         const Bank& bank = backup.banks[chip];
         const uint8_t computed = layout::checksumOf(bank);
         if (bank[layout::Checksum.offset] == computed) continue;
-        app.link.port.pulseSwitchReset();
-        errors_ << "morvale: " << chipName(static_cast<int>(chip)) << ": its checksum does not verify (holds "
-                << hexByte(bank[layout::Checksum.offset]) << ", should be " << hexByte(computed)
-                << "); no backup written\n";
-        return 1;
+        problem = chipName(static_cast<int>(chip)) + ": its checksum does not verify (holds " +
+                  hexByte(bank[layout::Checksum.offset]) + ", should be " + hexByte(computed) + ")";
+        return std::nullopt;
     }
 
     // The store the presence test finds is the one saved, and only when it
@@ -69,31 +79,30 @@ int BackupCommand::run(Morvale& app) {
     std::string unreadable;
     backup.vlanPlace = app.vlanStore.readVlanStore(entries, &unreadable);
     backup.vlans = storedVlans(entries);
-    const bool answered = app.link.stillAnswers();
-
-    // Everything is read: the switch runs again before the file system is
-    // asked for anything, so a slow or failing disk never keeps it held.
-    app.link.port.pulseSwitchReset();
-    if (!answered) {
-        errors_ << "morvale: " << StoppedAnsweringAfterLoad << "; no backup written\n";
-        return 1;
+    if (!app.link.stillAnswers()) {
+        problem = StoppedAnsweringAfterLoad;
+        return std::nullopt;
     }
     if (!unreadable.empty()) {
-        errors_ << "morvale: " << unreadable << "; no backup written\n";
-        return 1;
+        problem = unreadable;
+        return std::nullopt;
     }
+    return backup;
+}
+
+bool BackupCommand::save(const SwitchBackup& backup) {
     std::string problem;
     const ReplaceMode mode = force_ ? ReplaceMode::Replace : ReplaceMode::CreateOnly;
     const bool written = replaceFile(path_, formatBackup(backup), problem, mode) == 0;
     if (!written) {
         errors_ << "morvale: " << problem << (problem.ends_with("already exists") ? "; --force replaces it" : "")
                 << '\n';
-        return 1;
+        return false;
     }
     const auto vlans = std::count_if(backup.vlans.begin(), backup.vlans.end(), [](PortMask v) { return v != 0; });
     out_ << printable(path_) << ": backup of " << aModelName(backup.modelCode, backup.lastChip) << " and its "
          << vlanPlaceName(backup.vlanPlace) << " (" << vlans << (vlans == 1 ? " VLAN)\n" : " VLANs)\n");
-    return 0;
+    return true;
 }
 
 }  // namespace morvale

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/BackupFile.h"
 #include "app/Command.h"
 
 namespace morvale {
@@ -25,6 +26,14 @@ public:
     // not the simulated switch's own state file.
     bool prepare() override;
     int run(Morvale& app) override;
+
+    // The steps of run, for a command that saves the switch on its way:
+    // what a backup holds, read from the probed switch, which stays held;
+    // nullopt with the reason (one line, without "morvale: ").
+    std::optional<SwitchBackup> readHeld(Morvale& app, std::string& problem);
+    // Writes `backup` to FILE and says so on `out`; false with one line on
+    // the error stream.
+    bool save(const SwitchBackup& backup);
 
 private:
     std::string path_;

@@ -5,8 +5,11 @@
 #include <set>
 #include <utility>
 
+#include "access/SwitchConfiguration.h"
+#include "app/SettingsKeys.h"
 #include "platform/Files.h"
 #include "platform/Printable.h"
+#include "settings/SettingsValidation.h"
 
 namespace morvale {
 
@@ -227,11 +230,11 @@ std::optional<size_t> earlier(const std::vector<T>& list, size_t i) {
 void readModel(const Json& value, const std::string& path, RequestedSettings& settings) {
     RequestedModel model;
     readMembers(value, path, [&](const std::string& key, const Json& v, const std::string& at) {
-        if (key == "code") {
+        if (key == keys::Code) {
             model.code = expectNumber(v, at, 0, 3, "0 to 3");
-        } else if (key == "chips") {
+        } else if (key == keys::Chips) {
             model.chips = expectNumber(v, at, 1, 3, "1 to 3");
-        } else if (key == "ports") {
+        } else if (key == keys::Ports) {
             model.ports = expectNumber(v, at, 8, MostPorts, "8, 16 or 24");
             if (*model.ports % 8 != 0) refuse(at, shown(v) + " is not 8, 16 or 24");
         } else {
@@ -244,13 +247,13 @@ void readModel(const Json& value, const std::string& path, RequestedSettings& se
 
 void readAging(const Json& value, const std::string& path, RequestedSettings& settings) {
     readMembers(value, path, [&](const std::string& key, const Json& v, const std::string& at) {
-        if (key == "enabled")
+        if (key == keys::Enabled)
             settings.agingEnabled = expectBool(v, at);
-        else if (key == "minutes")
+        else if (key == keys::Minutes)
             settings.agingMinutes =
                 expectNumber(v, at, LeastAgingMinutes, MostAgingMinutes, fromTo(LeastAgingMinutes, MostAgingMinutes));
         else
-            return key == "code";
+            return key == keys::Code;
         return true;
     });
 }
@@ -258,8 +261,9 @@ void readAging(const Json& value, const std::string& path, RequestedSettings& se
 void readLoadBalancing(const Json& value, const std::string& path, RequestedSettings& settings) {
     if (!value.is_string()) wrongType(value, path, "\"mac\" or \"port\"");
     const std::string& mode = value.get_ref<const std::string&>();
-    if (mode != "mac" && mode != "port") refuse(path, shown(value) + " is not \"mac\" or \"port\"");
-    settings.balanceByMac = mode == "mac";
+    if (mode != keys::BalanceByMac && mode != keys::BalanceByPort)
+        refuse(path, shown(value) + " is not \"mac\" or \"port\"");
+    settings.balanceByMac = mode == keys::BalanceByMac;
 }
 
 void readTrunks(const Json& value, const std::string& path, RequestedSettings& settings) {
@@ -281,19 +285,19 @@ void readPorts(const Json& value, const std::string& path, RequestedSettings& se
         RequestedPort port;
         port.at = settings.ports.size();
         readMembers(entry, at, [&](const std::string& key, const Json& v, const std::string& memberAt) {
-            if (key == "port") {
+            if (key == keys::Port) {
                 port.port = expectPort(v, memberAt);
                 numbers.push_back(port.port);
                 if (auto first = earlier(numbers, numbers.size() - 1))
                     refuse(memberAt, "the same port as " + element(path, *first));
-            } else if (key == "flow_control") {
+            } else if (key == keys::FlowControl) {
                 port.flowControl = expectBool(v, memberAt);
-            } else if (key == "security") {
+            } else if (key == keys::Security) {
                 port.security = expectBool(v, memberAt);
-            } else if (key == "full_duplex") {
+            } else if (key == keys::FullDuplex) {
                 port.fullDuplex = expectBool(v, memberAt);
             } else {
-                return key == "trunk_member" || key == "forwards_to";
+                return key == keys::TrunkMember || key == keys::ForwardsTo;
             }
             return true;
         });
@@ -314,16 +318,16 @@ void readStaticMacEntries(const Json& entries, const std::string& path, Requeste
         RequestedStaticMac mac;
         bool hasMac = false;
         readMembers(entry, at, [&](const std::string& key, const Json& v, const std::string& memberAt) {
-            if (key == "port") {
+            if (key == keys::Port) {
                 mac.port = expectPort(v, memberAt);
-            } else if (key == "mac") {
+            } else if (key == keys::Mac) {
                 mac.mac = expectMac(v, memberAt);
                 hasMac = true;
                 addresses.push_back(mac.mac);
                 if (auto first = earlier(addresses, addresses.size() - 1))
                     refuse(memberAt, "the same address as " + element(path, *first));
             } else {
-                return key == "destination";
+                return key == keys::Destination;
             }
             return true;
         });
@@ -336,8 +340,8 @@ void readStaticMacEntries(const Json& entries, const std::string& path, Requeste
 
 void readStaticMacs(const Json& value, const std::string& path, RequestedSettings& settings) {
     readMembers(value, path, [&](const std::string& key, const Json& v, const std::string& at) {
-        if (key == "entries") readStaticMacEntries(v, at, settings);
-        return key == "entries" || key == "end_marker" || key == "valid";
+        if (key == keys::Entries) readStaticMacEntries(v, at, settings);
+        return key == keys::Entries || key == keys::EndMarker || key == keys::Valid;
     });
 }
 
@@ -369,24 +373,25 @@ void readVlans(const Json& value, const std::string& path, RequestedSettings& se
 RequestedSettings readDocument(const Json& document) {
     RequestedSettings settings;
     readMembers(document, "", [&](const std::string& key, const Json& v, const std::string& at) {
-        const bool nullable = key == "aging" || key == "load_balancing" || key == "static_macs";
+        const bool nullable = key == keys::Aging || key == keys::LoadBalancing || key == keys::StaticMacs;
         if (nullable && v.is_null()) return true;
-        if (key == "model") {
+        if (key == keys::Model) {
             readModel(v, at, settings);
-        } else if (key == "aging") {
+        } else if (key == keys::Aging) {
             readAging(v, at, settings);
-        } else if (key == "load_balancing") {
+        } else if (key == keys::LoadBalancing) {
             readLoadBalancing(v, at, settings);
-        } else if (key == "trunks") {
+        } else if (key == keys::Trunks) {
             readTrunks(v, at, settings);
-        } else if (key == "ports") {
+        } else if (key == keys::Ports) {
             readPorts(v, at, settings);
-        } else if (key == "static_macs") {
+        } else if (key == keys::StaticMacs) {
             readStaticMacs(v, at, settings);
-        } else if (key == "vlans") {
+        } else if (key == keys::Vlans) {
             readVlans(v, at, settings);
         } else {
-            return key == "full_duplex_setting" || key == "chips" || key == "hardware_version" || key == "vlan_store";
+            return key == keys::FullDuplexSetting || key == keys::Chips || key == keys::HardwareVersion ||
+                   key == keys::VlanStore;
         }
         return true;
     });
@@ -419,6 +424,93 @@ std::optional<RequestedSettings> readSettingsFile(const std::string& path, std::
     std::optional<RequestedSettings> settings = parseSettings(file.text, problem);
     if (!settings) failure = printable(path) + ": " + printable(problem.where) + ": " + printable(problem.problem);
     return settings;
+}
+
+namespace {
+
+std::string modelWords(uint8_t modelCode, int ports) {
+    return "a " + std::to_string(ports) + "-port switch (model code " + std::to_string(modelCode) + ")";
+}
+
+// The problem of a file made for another switch than `current`.
+std::optional<SettingsProblem> otherModel(const RequestedModel& model, const SwitchSettings& current,
+                                          uint8_t modelCode) {
+    const std::string is = "; the switch is " + modelWords(modelCode, current.ports);
+    const std::string where = std::string(keys::Model) + ".";
+    if (model.code && *model.code != modelCode)
+        return SettingsProblem{where + keys::Code, "the file is for model code " + std::to_string(*model.code) + is};
+    if (model.chips && *model.chips != current.chips())
+        return SettingsProblem{where + keys::Chips, "the file is for " + std::to_string(*model.chips) + " chips" + is};
+    if (model.ports && *model.ports != current.ports)
+        return SettingsProblem{where + keys::Ports, "the file is for " + std::to_string(*model.ports) + " ports" + is};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SwitchSettings> settingsOver(const SwitchSettings& current, uint8_t modelCode,
+                                           const RequestedSettings& requested, SettingsProblem& problem) {
+    auto refused = [&](std::string where, std::string what) {
+        problem = {std::move(where), std::move(what)};
+        return std::nullopt;
+    };
+    if (requested.model)
+        if (auto other = otherModel(*requested.model, current, modelCode)) {
+            problem = *other;
+            return std::nullopt;
+        }
+    const std::string notAPort = " is not a port of this switch (1 to " + std::to_string(current.ports) + ")";
+    auto portAt = [&](int port) { return port >= 1 && port <= current.ports; };
+
+    SwitchSettings wanted = current;
+    if (requested.agingEnabled) wanted.agingEnabled = *requested.agingEnabled;
+    if (requested.agingMinutes) wanted.agingMinutes = *requested.agingMinutes;
+    if (requested.balanceByMac) wanted.balanceByMac = *requested.balanceByMac;
+    if (requested.trunks) {
+        wanted.trunks = {};
+        for (size_t i = 0; i < requested.trunks->size(); ++i) {
+            const int group = (*requested.trunks)[i];
+            if (group > current.trunkGroups())
+                return refused(element(keys::Trunks, i), std::to_string(group) +
+                                                             " is not a trunk group of this switch (1 to " +
+                                                             std::to_string(current.trunkGroups()) + ")");
+            wanted.trunks[static_cast<size_t>(group - 1)] = true;
+        }
+    }
+    for (const RequestedPort& port : requested.ports) {
+        if (!portAt(port.port))
+            return refused(member(element(keys::Ports, port.at), keys::Port), std::to_string(port.port) + notAPort);
+        SwitchSettings::Port& set = wanted.portSettings[static_cast<size_t>(port.port - 1)];
+        if (port.flowControl) set.flowControl = *port.flowControl;
+        if (port.security) set.security = *port.security;
+        if (port.fullDuplex) set.fullDuplex = *port.fullDuplex;
+    }
+    if (requested.staticMacs) {
+        wanted.staticMacs.clear();
+        for (size_t i = 0; i < requested.staticMacs->size(); ++i) {
+            const RequestedStaticMac& mac = (*requested.staticMacs)[i];
+            if (!portAt(mac.port))
+                return refused(member(element(member(keys::StaticMacs, keys::Entries), i), keys::Port),
+                               std::to_string(mac.port) + notAPort);
+            wanted.staticMacs.push_back({mac.port, mac.mac});
+        }
+    }
+    if (requested.vlans) {
+        if (requested.vlans->size() > static_cast<size_t>(current.maxVlans()))
+            return refused(keys::Vlans, std::to_string(requested.vlans->size()) + " VLANs, more than the " +
+                                            std::to_string(current.maxVlans()) + " this switch holds");
+        const PortMask present = portsOfChips(current.chips());
+        for (size_t v = 0; v < requested.vlans->size(); ++v)
+            if (const PortMask beyond = (*requested.vlans)[v] & ~present)
+                return refused(element(keys::Vlans, v), ((beyond & (beyond - 1)) ? "ports " + portList(beyond) + " are"
+                                                                                 : "port " + portList(beyond) + " is") +
+                                                            " not on this switch (1 to " +
+                                                            std::to_string(current.ports) + ")");
+        wanted.vlans = *requested.vlans;
+    } else if (stepsBetween(current, wanted).trunks) {
+        wanted.vlans.clear();
+    }
+    return wanted;
 }
 
 }  // namespace morvale

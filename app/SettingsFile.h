@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "access/SwitchLayout.h"
+#include "access/SwitchSettings.h"
 
 namespace morvale {
 
@@ -90,5 +91,15 @@ std::optional<RequestedSettings> parseSettings(std::string_view text, SettingsPr
 // parses it; on failure nullopt and the one line to report, without its
 // "morvale: ": "FILE: where: problem", or the file's own problem.
 std::optional<RequestedSettings> readSettingsFile(const std::string& path, std::string& failure);
+
+// The settings the file makes of `current`, the probed switch's (model
+// `modelCode`): each member given replaces that setting, a list the whole
+// list; a trunk change clears the stored VLANs, as the trunk APPLY does,
+// unless the file gives VLANs. nullopt with the problem (where in the file,
+// what) for a file made for another model or naming a port, trunk group or
+// VLAN the switch does not have; the screens' own refusals are
+// validateSettings'.
+std::optional<SwitchSettings> settingsOver(const SwitchSettings& current, uint8_t modelCode,
+                                           const RequestedSettings& requested, SettingsProblem& problem);
 
 }  // namespace morvale

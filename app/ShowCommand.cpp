@@ -1,6 +1,7 @@
 #include "app/ShowCommand.h"
 
 #include "access/SwitchConfiguration.h"
+#include "app/ConfigurationJson.h"
 #include "app/Command.h"
 
 namespace morvale {

@@ -171,23 +171,6 @@ TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
     }
 }
 
-// The termination signals' handlers, installed for one test and put back.
-class HandlersInstalled {
-public:
-    HandlersInstalled() {
-        for (size_t i = 0; i < Signals.size(); ++i) sigaction(Signals[i], nullptr, &saved_[i]);
-        TerminationSignals::install();
-    }
-    ~HandlersInstalled() {
-        for (size_t i = 0; i < Signals.size(); ++i) sigaction(Signals[i], &saved_[i], nullptr);
-        TerminationSignals::clear();
-    }
-
-private:
-    static constexpr std::array<int, 3> Signals = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> saved_{};
-};
-
 // A signal anywhere up to the operation's last write: the program leaves
 // with the first signal's status, showing no outcome, and every EEPROM holds
 // either what it held before or everything the operation writes, with

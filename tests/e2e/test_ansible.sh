@@ -3,12 +3,6 @@
 # switches: morvale_facts gives what morvale --show --json gives, and fails
 # with the program's line; morvale_config's first run changes the switch,
 # the second changes nothing, check mode writes nothing and shows the diff.
-#
-# The morvale_config cases need morvale --apply. They are the config_case_
-# functions, not case_ ones, so that the test suite does not list them yet;
-# while morvale --help lists --apply, `bash test_ansible.sh MORVALE
-# MORVALE-SIM NAME` runs one of them, and a run of the whole script runs
-# them all. Once --apply is in, they become case_ functions.
 source "$(dirname "$0")/lib.sh" "$@"
 
 command -v ansible-playbook >/dev/null || { echo "ansible-playbook is not installed (ansible-core)" >&2; exit 2; }
@@ -173,7 +167,7 @@ print(c["ports"][4]["flow_control"], c["aging"]["enabled"], c["aging"]["minutes"
         "True True 3" "$2: port 5's flow control, aging, its minutes"
 }
 
-config_case_first_run_changes_the_switch_and_the_second_does_not() {
+case_first_run_changes_the_switch_and_the_second_does_not() {
     sim_create "$WORK/s8.sim" --ports=8
     STATE=$WORK/s8.sim
     step "first run"
@@ -201,7 +195,7 @@ config_case_first_run_changes_the_switch_and_the_second_does_not() {
     done
 }
 
-config_case_check_mode_writes_nothing_and_shows_the_diff() {
+case_check_mode_writes_nothing_and_shows_the_diff() {
     sim_create "$WORK/s8.sim" --ports=8
     STATE=$WORK/s8.sim
     cp "$STATE" "$WORK/before.sim"
@@ -217,7 +211,7 @@ config_case_check_mode_writes_nothing_and_shows_the_diff() {
     done
 }
 
-config_case_diff_mode_shows_the_switch_before_and_after() {
+case_diff_mode_shows_the_switch_before_and_after() {
     sim_create "$WORK/s8.sim" --ports=8
     STATE=$WORK/s8.sim
     expect_eq "$(playbook diff "$CONFIG_TASK" --diff)" 0 "ansible-playbook's status"
@@ -231,7 +225,7 @@ config_case_diff_mode_shows_the_switch_before_and_after() {
     expect_switch_holds "$STATE" "after the run"
 }
 
-config_case_a_refused_file_fails_with_the_programs_line() {
+case_a_refused_file_fails_with_the_programs_line() {
     sim_create "$WORK/s8.sim" --ports=8
     STATE=$WORK/s8.sim
     cp "$STATE" "$WORK/before.sim"
@@ -247,7 +241,7 @@ config_case_a_refused_file_fails_with_the_programs_line() {
     pass "no settings file is left"
 }
 
-config_case_the_backup_undoes_the_change() {
+case_the_backup_undoes_the_change() {
     sim_create "$WORK/s8.sim" --ports=8
     STATE=$WORK/s8.sim
     cp "$STATE" "$WORK/before.sim"
@@ -261,17 +255,5 @@ config_case_the_backup_undoes_the_change() {
         expect_eq "$(bus_diff "$WORK/before.sim" "$STATE" "$bus")" "" "bytes that differ after the restore on bus $bus"
     done
 }
-
-CONFIG_CASES=(first_run_changes_the_switch_and_the_second_does_not check_mode_writes_nothing_and_shows_the_diff
-              diff_mode_shows_the_switch_before_and_after a_refused_file_fails_with_the_programs_line
-              the_backup_undoes_the_change)
-if "$MORVALE" --help 2>/dev/null | grep -q -- '--apply'; then
-    for c in "${CONFIG_CASES[@]}"; do eval "case_$c() { config_case_$c; }"; done
-    if [ -z "$E2E_CASE" ]; then
-        for c in "${CONFIG_CASES[@]}"; do
-            bash "$0" "$MORVALE" "$MORVALE_SIM" "$c" || fail "morvale_config case $c"
-        done
-    fi
-fi
 
 e2e_main

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Termination.h"
 #include "rig/Rig.h"
 
 namespace morvale::testing {
@@ -55,6 +56,23 @@ private:
     }
 
     uint16_t base_;
+};
+
+// The termination signals' handlers, installed for one test and put back.
+class HandlersInstalled {
+public:
+    HandlersInstalled() {
+        for (size_t i = 0; i < Signals.size(); ++i) sigaction(Signals[i], nullptr, &saved_[i]);
+        TerminationSignals::install();
+    }
+    ~HandlersInstalled() {
+        for (size_t i = 0; i < Signals.size(); ++i) sigaction(Signals[i], &saved_[i], nullptr);
+        TerminationSignals::clear();
+    }
+
+private:
+    static constexpr std::array<int, 3> Signals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> saved_{};
 };
 
 }  // namespace morvale::testing
