@@ -119,8 +119,10 @@ int ApplyCommand::run(Morvale& app) {
     TerminationSignals::runUninterrupted([&] {
         app.writer.writeDifferences(chips);
         if (storeChanges) {
-            storeVerified = app.vlanStore.writeVlanStore(encoded.contents.vlanStore.entries);
-            if (storeVerified) {
+            // The update reads the VLAN EEPROM's list back itself; the file
+            // is read back as the next run will read it.
+            storeVerified = app.vlanStore.updateVlanStore(encoded.contents.vlanStore.entries);
+            if (storeVerified && place == layout::VlanStorePlace::VlanFile) {
                 layout::VlanStoreEntries readBack{};
                 const layout::VlanStorePlace after = app.vlanStore.readVlanStore(readBack);
                 storeVerified = after == place && readBack == readVlanEntries(encoded.contents.vlanStore) &&

@@ -129,6 +129,23 @@ bool VlanStore::rewriteVlanStore(std::span<const PortMask> entries) {
     });
 }
 
+bool VlanStore::updateVlanStore(std::span<const PortMask> entries) {
+    return TerminationSignals::runUninterrupted([&] {
+        const std::optional<layout::VlanStorePlace> store = presentStore();
+        if (!store) return false;
+        if (*store == layout::VlanStorePlace::VlanFile) return writeVlanFile(firstOf(entries, VlanFileEntries));
+        std::vector<uint8_t> bytes = eepromBytes(firstOf(entries, EepromEntries));
+        bytes.resize(layout::VlanEntries.size(), 0);
+        link_.port.selectBus(layout::VlanBus);
+        TwoWireBus& bus = link_.bus;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const EepromAddress at{static_cast<uint8_t>(layout::VlanEntries.first.offset + i)};
+            if (bus.eepromReadByte(at) != bytes[i]) bus.eepromWriteByte(at, bytes[i]);
+        }
+        return vlanEepromHolds(bytes);
+    });
+}
+
 bool VlanStore::writeVlanEeprom(const std::vector<uint8_t>& bytes, bool readBack) {
     link_.port.selectBus(layout::VlanBus);
     TwoWireBus& bus = link_.bus;

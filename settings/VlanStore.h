@@ -58,6 +58,12 @@ public:
     // file is replaced in one step, so it never passes through an empty
     // store.
     bool rewriteVlanStore(std::span<const PortMask> entries);
+    // Makes the store hold exactly `entries` (at most the store's number),
+    // the VLAN EEPROM's entries behind them empty, writing only the VLAN
+    // EEPROM's bytes that differ from what it holds (each write costs the
+    // chip's write cycle) and reading the whole list back; the VLAN file is
+    // replaced in one step.
+    bool updateVlanStore(std::span<const PortMask> entries);
     // Empties the VLAN EEPROM's list when place() is the VLAN EEPROM, and
     // leaves the VLAN file as it is; false when the VLAN EEPROM no longer
     // answers there or keeps a byte.

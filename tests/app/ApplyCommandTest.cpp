@@ -240,6 +240,39 @@ TEST(Apply, WritesOnlyTheBytesThatDifferAndTheChecksums) {
     }
 }
 
+// A change of the VLANs costs the VLAN EEPROM only the bytes that differ,
+// and what a read of the list stops short of (an entry behind an empty one)
+// is cleared as a whole write of the list clears it.
+TEST(Apply, WritesOnlyTheVlanEepromBytesThatDiffer) {
+    struct Case {
+        const char* name;
+        std::vector<PortSet> stored;  // the VLAN EEPROM's entries as it holds them
+        uint64_t writes;              // on bus 3, beyond the probe's and the update's presence test
+    };
+    const Case cases[] = {
+        {"from an empty list", {}, 2},
+        {"one entry kept, one added", {0x0F}, 1},
+        {"an entry behind an empty one cleared", {0x0F, 0, 0xF0}, 2},
+        {"the list already held", {0x0F, 0xF0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SwitchSetup setup = SwitchSetup(8).storedVlans(c.stored);
+        const std::array<uint64_t, 4> probe = probeWrites(setup.state(), std::nullopt);
+        CommandRig r(setup);
+        ASSERT_EQ(r.apply(R"({"vlans": [[1, 2, 3, 4], [5, 6, 7, 8]]})"), 0) << r.said.str();
+        // Storing the list begins with the presence test, which writes its
+        // test byte and puts it back.
+        const uint64_t presenceTest = c.writes > 0 ? 2 : 0;
+        EXPECT_EQ(r.byteWrites()[chipmap::VlanBus], probe[chipmap::VlanBus] + presenceTest + c.writes);
+        Eeprom expected{};
+        expected[0] = 0x0F;
+        expected[4] = 0xF0;
+        const Eeprom held = r.chip(chipmap::VlanBus);
+        for (unsigned a = 0; a < 64; ++a) EXPECT_EQ(held[a], expected[a]) << "VLAN EEPROM byte " << a;
+    }
+}
+
 // A switch set away from the factory's: a static MAC entry of port 2, two
 // VLANs in the VLAN EEPROM, flow control on port 9.
 SwitchSetup configured(int ports) {
