@@ -19,6 +19,8 @@ description:
   - Writing a switch holds it in reset for a few seconds (morvale's probe
     and the writes), so the switch forwards no frames meanwhile.
 version_added: "0.1.0"
+extends_documentation_fragment:
+  - morvale.switch.switch
 options:
   settings:
     description:
@@ -41,25 +43,6 @@ options:
       - Before changing anything, save the switch's configuration to this
         file on the managed host (C(morvale --backup)'s format), so that
         C(morvale --restore) undoes the change. Not made in check mode.
-    type: path
-  simulate:
-    description:
-      - The state file of a simulated switch (C(morvale --simulate)). It must
-        exist (C(morvale-sim create) makes one).
-      - Mutually exclusive with I(device).
-    type: path
-  device:
-    description:
-      - The ppdev device of the parallel port (e.g. C(/dev/parport1)).
-    type: path
-  base:
-    description:
-      - The port base in hexadecimal (C(278), C(2BC), C(378) or C(3BC) on a
-        real port). morvale's default is C(378).
-    type: str
-  executable:
-    description:
-      - The morvale program; by default C(morvale) on the PATH.
     type: path
 notes:
   - Check mode runs C(morvale --apply --dry-run), which writes nothing and

@@ -17,27 +17,8 @@ description:
     probe), so the switch forwards no frames meanwhile; nothing in its
     EEPROMs changes.
 version_added: "0.1.0"
-options:
-  simulate:
-    description:
-      - The state file of a simulated switch (C(morvale --simulate)). It must
-        exist (C(morvale-sim create) makes one).
-      - Mutually exclusive with I(device).
-    type: path
-  device:
-    description:
-      - The ppdev device of the parallel port (e.g. C(/dev/parport1)); without
-        it, and without I(simulate), morvale uses the port at I(base).
-    type: path
-  base:
-    description:
-      - The port base in hexadecimal (C(278), C(2BC), C(378) or C(3BC) on a
-        real port; any base on a simulated switch). morvale's default is C(378).
-    type: str
-  executable:
-    description:
-      - The morvale program; by default C(morvale) on the PATH.
-    type: path
+extends_documentation_fragment:
+  - morvale.switch.switch
 notes:
   - Supports check mode; reading changes nothing, and the task never reports
     a change.

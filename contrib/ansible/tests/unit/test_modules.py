@@ -288,9 +288,16 @@ class DocumentationTest(unittest.TestCase):
     def test_the_documented_options_are_the_module_options(self):
         import yaml
 
+        from ansible_collections.morvale.switch.plugins.doc_fragments import switch
+
+        fragments = {"morvale.switch.switch": yaml.safe_load(switch.ModuleDocFragment.DOCUMENTATION)["options"]}
         for module in (morvale_facts, morvale_config):
             with self.subTest(module.__name__):
-                documented = yaml.safe_load(module.DOCUMENTATION)["options"]
+                doc = yaml.safe_load(module.DOCUMENTATION)
+                # The module's own options and those of the fragments it extends.
+                documented = dict(doc.get("options") or {})
+                for name in doc.get("extends_documentation_fragment", []):
+                    documented.update(fragments[name])
                 spec = module.ARGUMENT_SPEC
                 self.assertEqual(sorted(documented), sorted(spec))
                 for name, option in documented.items():
