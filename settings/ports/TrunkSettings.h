@@ -24,6 +24,9 @@ public:
     void fitModel(const ModelInfo& model) override;
     void fill() override { fillTrunkScreen(); }
 
+    // The options of the trunk cells.
+    const OptionList& checkCell() const { return checkCell_; }
+
     // The box asking before an APPLY that discards the VLANs; drawn over the screen.
     Screen confirm;
 

@@ -24,7 +24,6 @@
 #include "rig/Keys.h"
 #include "rig/SwitchSetup.h"
 #include "rig/TestDir.h"
-#include "rig/TestScreens.h"
 #include "sim/SimSwitch.h"
 #include "ui/ScreenEngine.h"
 
@@ -111,25 +110,6 @@ inline bool runScreen(ScreenEngine& engine, Screen& screen) {
     }
 }
 
-// The screen engine alone on screens of its own, with no settings screens
-// listed: tests bind their own callbacks and record what the engine calls.
-struct EngineRig : LinkBench {
-    explicit EngineRig(SimState state = SwitchSetup(24).state(), uint8_t lastChip = 2)
-        : LinkBench(std::move(state)), engine(console, link.waits) {
-        link.images.lastChip = lastChip;
-        engine.fitModel(ModelInfo{lastChip, 0});  // the title's model; no screen to fit
-    }
-
-    bool run(Screen& screen, const std::string& keys = "") {
-        console.pushKeys(keys);
-        return runScreen(engine, screen);
-    }
-
-    MemoryConsole console;
-    TestScreens catalogue;
-    ScreenEngine engine;
-};
-
 // A settings screen that only counts its fills, for a test to list beside
 // the program's (ScreenEngine::setScreens).
 struct CountedScreen final : SettingsScreen {
@@ -176,6 +156,44 @@ inline Screens screensOf(Morvale& m) {
             m.factoryReset.screen(),  m.systemReset.screen(), m.help.screen(),
             m.trunks.confirm};
 }
+
+// The screen engine alone on the program's own records: the whole utility
+// composed on the switch, but with no settings screen listed (none is
+// filled, fitted or asked where a row starts) and every item's callback
+// cleared, so that no settings routine runs; a test binds its own callbacks
+// and records what the generic engine calls. The records are as built, for
+// the largest unit: the model set-up never runs on them.
+struct EngineRig : SimulatedSwitch {
+    explicit EngineRig(SimState state = SwitchSetup(24).state(), uint8_t lastChip = 2)
+        : SimulatedSwitch(std::move(state)), app(port, clock, console, errors), engine(app.engine) {
+        engine.setScreens({});
+        engine.beforeUserSees = nullptr;  // nor the program's hooks around waits
+        app.link.waits.beforeWait = nullptr;
+        const Screens s = screens();
+        for (Screen* record : {&s.mainMenu, &s.systemConfig, &s.trunkPorts, &s.portConfig, &s.vlanMapping,
+                               &s.staticMac, &s.factoryReset, &s.systemReset, &s.help, &s.trunkConfirm})
+            for (ScreenItem& item : record->items) item.callback = nullptr;
+        app.link.images.lastChip = lastChip;
+        engine.fitModel(ModelInfo{lastChip, 0});  // the title's model; no screen to fit
+    }
+
+    bool run(Screen& screen, const std::string& keys = "") {
+        console.pushKeys(keys);
+        return runScreen(engine, screen);
+    }
+
+    Screens screens() { return screensOf(app); }
+    // The option lists and field parameters of the records, from their owners.
+    const OptionList& checkCell() const { return app.trunks.checkCell(); }
+    const FieldParams& agingTime() const { return app.system.agingMinutes; }
+    FieldParams& portNumber() { return app.staticMac.portNumber; }
+    const FieldParams& macAddress() const { return app.staticMac.macAddress; }
+
+    MemoryConsole console;
+    std::ostringstream errors;
+    Morvale app;
+    ScreenEngine& engine;
+};
 
 // The whole utility on a simulated switch, in a temporary directory that
 // is the current one while it lives (the data files are the test's own).

@@ -1,5 +1,5 @@
 // Cursor movement (wrapping, SkipFlag, the cursor's shape) and the status
-// line, on screens of the tests' own.
+// line, on the program's own screen records.
 #include "rig/Rig.h"
 
 namespace morvale::testing {
@@ -8,17 +8,17 @@ namespace {
 TEST(CursorMove, WrapsAndPassesOverItemsThatCannotBeSelected) {
     struct Case {
         const char* name;
-        Screen& (*screen)(TestScreens&);
+        Screen& (*screen)(const Screens&);
         int start;
         std::string keys;
         int selected;
     };
-    auto menu = [](TestScreens& c) -> Screen& { return c.mainMenu; };
-    auto vlan = [](TestScreens& c) -> Screen& { return c.vlanMapping; };
-    auto system = [](TestScreens& c) -> Screen& { return c.systemConfig; };
-    auto factory = [](TestScreens& c) -> Screen& { return c.factoryReset; };
-    auto help = [](TestScreens& c) -> Screen& { return c.help; };
-    auto mac = [](TestScreens& c) -> Screen& { return c.staticMac; };
+    auto menu = [](const Screens& s) -> Screen& { return s.mainMenu; };
+    auto vlan = [](const Screens& s) -> Screen& { return s.vlanMapping; };
+    auto system = [](const Screens& s) -> Screen& { return s.systemConfig; };
+    auto factory = [](const Screens& s) -> Screen& { return s.factoryReset; };
+    auto help = [](const Screens& s) -> Screen& { return s.help; };
+    auto mac = [](const Screens& s) -> Screen& { return s.staticMac; };
     const std::vector<Case> cases = {
         {"Main Menu: Tab on EXIT selects item 0", menu, 8, "\t", 0},
         {"Main Menu: Backspace on item 0 selects EXIT", menu, 0, "\b", 8},
@@ -33,7 +33,7 @@ TEST(CursorMove, WrapsAndPassesOverItemsThatCannotBeSelected) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineRig r;
-        Screen& s = c.screen(r.catalogue);
+        Screen& s = c.screen(r.screens());
         s.currentItem = static_cast<int16_t>(c.start);
         r.run(s, c.keys);
         EXPECT_EQ(s.currentItem, c.selected);
@@ -43,7 +43,7 @@ TEST(CursorMove, WrapsAndPassesOverItemsThatCannotBeSelected) {
 
 TEST(CursorMove, SkipFlagOnAgingTimeIsPassedBothWays) {
     EngineRig r;
-    Screen& s = r.catalogue.systemConfig;
+    Screen& s = r.screens().systemConfig;
     s.items[SystemConfigItem::AgingTime].flags |= SkipFlag;
     r.run(s, "\t");
     EXPECT_EQ(s.currentItem, SystemConfigItem::Apply);
@@ -58,7 +58,7 @@ TEST(CursorMove, SkipFlagOnAgingTimeIsPassedBothWays) {
 
 TEST(CursorMove, CursorShapeFollowsTheSelection) {
     EngineRig r;
-    Screen& s = r.catalogue.staticMac;
+    Screen& s = r.screens().staticMac;
     r.run(s, "\t");
     EXPECT_EQ(r.console.cursorShape(), CursorUnderline);
     EXPECT_EQ(r.console.cursorRow(), 8);
@@ -80,7 +80,7 @@ struct StatusRig : EngineRig {
         console.setTextPosition(25, 75);
         console.writeText("zzzzz");  // columns beyond the blanking
     }
-    Screen& screen() { return catalogue.staticMac; }
+    Screen& screen() { return screens().staticMac; }
     void cursorOnSelection() const {
         EXPECT_EQ(console.cursorRow(), 8);
         EXPECT_EQ(console.cursorCol(), 11);

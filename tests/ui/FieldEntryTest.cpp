@@ -7,7 +7,8 @@ namespace {
 
 // A field of a built screen, selected, showing `shown`, with a recording callback.
 struct FieldRig : EngineRig {
-    FieldRig(Screen& (*pick)(TestScreens&), int item, const std::string& shown) : screen(pick(catalogue)), index(item) {
+    FieldRig(Screen& (*pick)(const Screens&), int item, const std::string& shown)
+        : screen(pick(screens())), index(item) {
         screen.items[size_t(item)].value.text = shown;
         screen.currentItem = static_cast<int16_t>(item);
         record(screen, item, calls);
@@ -24,12 +25,12 @@ struct FieldRig : EngineRig {
     std::vector<Call> calls;
 };
 
-Screen& systemConfig(TestScreens& c) { return c.systemConfig; }
-Screen& staticMac(TestScreens& c) { return c.staticMac; }
+Screen& systemConfig(const Screens& s) { return s.systemConfig; }
+Screen& staticMac(const Screens& s) { return s.staticMac; }
 
 struct EntryCase {
     const char* name;
-    Screen& (*screen)(TestScreens&);
+    Screen& (*screen)(const Screens&);
     int item;
     std::string before;  // value text before the entry
     std::string keys;
@@ -224,14 +225,14 @@ TEST(CheckRange, ComparesTheDecimalReadingsAsUnsignedNumbers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineRig r;
-        r.catalogue.staticMac.currentItem = static_cast<int16_t>(c.item);
-        EXPECT_EQ(r.engine.checkRange(r.catalogue.staticMac, c.entry), c.pass);
+        r.screens().staticMac.currentItem = static_cast<int16_t>(c.item);
+        EXPECT_EQ(r.engine.checkRange(r.screens().staticMac, c.entry), c.pass);
     }
     // The limits are read from the parameter texts each time.
     EngineRig r;
-    r.catalogue.portNumber.maximum = "16";
-    EXPECT_FALSE(r.engine.checkRange(r.catalogue.staticMac, "17"));
-    EXPECT_TRUE(r.engine.checkRange(r.catalogue.staticMac, "16"));
+    r.portNumber().maximum = "16";
+    EXPECT_FALSE(r.engine.checkRange(r.screens().staticMac, "17"));
+    EXPECT_TRUE(r.engine.checkRange(r.screens().staticMac, "16"));
 }
 
 }  // namespace

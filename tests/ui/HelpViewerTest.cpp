@@ -30,7 +30,7 @@ struct HelpRig {
 
     bool load() {
         // The Main Menu's HELP opens the viewer's own screen.
-        engine.catalogue.mainMenu.items[7].submenu = &viewer.screen();
+        engine.screens().mainMenu.items[7].submenu = &viewer.screen();
         return viewer.loadHelp();
     }
     Screen& screen() { return viewer.screen(); }
@@ -197,7 +197,7 @@ TEST(HelpViewer, ThePageSurvivesLeavingAndReenteringHelp) {
     const auto lines = numberedLines(70);
     HelpRig r(lines);
     ASSERT_TRUE(r.load());
-    Screen& menu = r.engine.catalogue.mainMenu;
+    Screen& menu = r.engine.screens().mainMenu;
     // To HELP, two pages on, Esc to the Main Menu, HELP again.
     r.engine.run(menu, "\b\b\r\t\r\r\x1b\r");
     EXPECT_EQ(menu.currentItem, 7);

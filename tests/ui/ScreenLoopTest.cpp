@@ -16,11 +16,11 @@ struct KeyTableRig : EngineRig {
             screen.items.push_back(std::move(item));
         };
         add(3, "<   >", ItemType::Choice);
-        screen.items.back().options = &catalogue.checkCell;
+        screen.items.back().options = &checkCell();
         add(4, "[5 ]", ItemType::DecimalField);
-        screen.items.back().params = &catalogue.agingTime;
+        screen.items.back().params = &agingTime();
         add(5, "[  :  :  :  :  :  ]", ItemType::HexField);
-        screen.items.back().params = &catalogue.macAddress;
+        screen.items.back().params = &macAddress();
         add(6, "PREV", ItemType::PrevPage);
         add(7, "NEXT", ItemType::NextPage);
         add(8, "ACT", ItemType::Action);
@@ -158,9 +158,9 @@ TEST(ScreenLoopDraw, CellsWithRowOrColumnBelowOneAreNotDrawn) {
 
 TEST(ScreenLoopDraw, ScreenIsClearedInNormalColoursWhateverWasInForce) {
     EngineRig r;
-    r.engine.showStatus(r.catalogue.mainMenu, "left over");  // highlight colours in force afterwards
+    r.engine.showStatus(r.screens().mainMenu, "left over");  // highlight colours in force afterwards
     r.console.setTextColor(16);
-    r.run(r.catalogue.mainMenu);
+    r.run(r.screens().mainMenu);
     for (int row : {2, 12, 23, 25}) {
         EXPECT_EQ(r.console.rowText(row), std::string(80, ' ')) << row;
         EXPECT_TRUE(normal(r.console, row, 1, 80)) << row;
@@ -185,8 +185,8 @@ TEST(ScreenLoopDraw, TitleIsCentredAfterTheModelPrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineRig r(SwitchSetup().state(), c.lastChip);
-        r.catalogue.mainMenu.title = c.title;
-        r.run(r.catalogue.mainMenu);
+        r.screens().mainMenu.title = c.title;
+        r.run(r.screens().mainMenu);
         const std::string expected = std::string("Ostrel NXS-") + models[c.lastChip] + " Fast Ethernet Switch - " + c.title;
         EXPECT_EQ(r.console.textAt(1, c.column, static_cast<int>(expected.size())), expected);
         if (c.column > 1) {
@@ -198,19 +198,19 @@ TEST(ScreenLoopDraw, TitleIsCentredAfterTheModelPrefix) {
 
 TEST(ScreenLoopDraw, FieldSelectionShowsTheUnderlineCursorInsideTheBracket) {
     EngineRig r;
-    Screen& s = r.catalogue.staticMac;
+    Screen& s = r.screens().staticMac;
     r.run(s);
     EXPECT_EQ(r.console.cursorShape(), CursorUnderline);
     EXPECT_EQ(r.console.cursorRow(), 8);
     EXPECT_EQ(r.console.cursorCol(), 11);
     EXPECT_TRUE(highlighted(r.console, 8, 10, 4));
-    r.run(r.catalogue.mainMenu);
+    r.run(r.screens().mainMenu);
     EXPECT_EQ(r.console.cursorShape(), CursorHidden);
 }
 
 TEST(ScreenLoopDraw, FixedItemZeroOpensWithItemOneSelected) {
     EngineRig r;
-    Screen& vlan = r.catalogue.vlanMapping;
+    Screen& vlan = r.screens().vlanMapping;
     r.run(vlan);
     EXPECT_EQ(vlan.currentItem, 1);
     EXPECT_EQ(vlan.markedItem, 1);
@@ -227,12 +227,12 @@ TEST(ScreenLoopSubmenu, EntersRefreshesAndRedrawsTheMenuWithTheEntryStillSelecte
     EngineRig r;
     CountedScreen counted;
     r.engine.setScreens({&counted});
-    Screen& menu = r.catalogue.mainMenu;
+    Screen& menu = r.screens().mainMenu;
     // Port Configuration, a move there, Esc back.
     EXPECT_FALSE(r.run(menu, "\t\t\r\t\x1b"));
     EXPECT_EQ(counted.fills, 2);  // Main Menu start and the submenu start, not the redraw
     EXPECT_EQ(menu.currentItem, 2);
-    EXPECT_EQ(r.catalogue.portConfig.currentItem, 0);
+    EXPECT_EQ(r.screens().portConfig.currentItem, 0);
     EXPECT_EQ(r.console.textAt(1, 16, 48), "Ostrel NXS-0824 Fast Ethernet Switch - Main Menu");
     EXPECT_EQ(r.console.textAt(7, 25, 18), "Port Configuration");
     EXPECT_TRUE(highlighted(r.console, 7, 25, 18));
@@ -248,7 +248,7 @@ TEST(ScreenLoopSubmenu, EntersRefreshesAndRedrawsTheMenuWithTheEntryStillSelecte
 
 TEST(ScreenLoopSubmenu, ExitOnTheMainMenuReturnsFromTheLoop) {
     EngineRig r;
-    Screen& menu = r.catalogue.mainMenu;
+    Screen& menu = r.screens().mainMenu;
     EXPECT_TRUE(r.run(menu, Left + "\r"));
     EXPECT_EQ(menu.currentItem, 0);
     // Help is entered and left; then EXIT.
@@ -270,7 +270,7 @@ struct DialogRig : EngineRig {
     int ask(const std::string& keys) {
         console.pushKeys(keys);
         try {
-            return engine.runDialog(catalogue.trunkConfirm);
+            return engine.runDialog(screens().trunkConfirm);
         } catch (const KeysExhausted&) {
             return -1;
         }
@@ -298,7 +298,7 @@ TEST(RunDialog, AnswersAndErasesTheBox) {
         SCOPED_TRACE(c.name);
         DialogRig r;
         EXPECT_EQ(r.ask(c.keys), c.answer);
-        EXPECT_EQ(r.catalogue.trunkConfirm.currentItem, 0);
+        EXPECT_EQ(r.screens().trunkConfirm.currentItem, 0);
         for (int row = 9; row <= 14; ++row) {
             EXPECT_EQ(r.console.textAt(row, 1, 4), "####") << row;
             EXPECT_EQ(r.console.textAt(row, 5, 71), std::string(71, ' ')) << row;
@@ -329,7 +329,7 @@ TEST(RunDialog, DrawsTheBoxWithTheAnswerSelected) {
 
 TEST(DrawItems, RedrawsOverTheConsoleWithoutTitleOrClearing) {
     EngineRig r;
-    Screen& s = r.catalogue.systemConfig;
+    Screen& s = r.screens().systemConfig;
     s.currentItem = 2;
     r.console.setTextPosition(1, 1);
     r.console.writeText("kept title");
