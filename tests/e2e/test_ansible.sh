@@ -250,6 +250,13 @@ case_the_backup_undoes_the_change() {
     expect_eq "$(playbook backup "$task")" 0 "ansible-playbook's status"
     expect_eq "$(result backup "[r['changed'], r['backup_file']]")" "[true, \"$WORK/old.bak\"]" "changed, backup_file"
     [ -f "$WORK/old.bak" ] || fail "no backup"
+    cp "$WORK/old.bak" "$WORK/first.bak"
+    # The same task again changes nothing, so it makes no backup and the
+    # first one stays the way back.
+    expect_eq "$(playbook again "$task")" 0 "ansible-playbook's status, second run"
+    expect_eq "$(result again "[r['changed'], r.get('backup_file')]")" "[false, null]" "changed, backup_file, second run"
+    cmp -s "$WORK/old.bak" "$WORK/first.bak" || fail "the first run's backup changed"
+    pass "the first run's backup is kept"
     expect_eq "$(run_command restore --restore="$WORK/old.bak" --simulate="$STATE")" 0 "--restore's status"
     for bus in 0 3; do
         expect_eq "$(bus_diff "$WORK/before.sim" "$STATE" "$bus")" "" "bytes that differ after the restore on bus $bus"

@@ -42,7 +42,10 @@ options:
     description:
       - Before changing anything, save the switch's configuration to this
         file on the managed host (C(morvale --backup)'s format), so that
-        C(morvale --restore) undoes the change. Not made in check mode.
+        C(morvale --restore) undoes the change. It is made only when
+        something is to change (a dry run first finds out, which reads the
+        switch once more), never in check mode, and never over an existing
+        file; a task that changes nothing leaves an earlier backup as it is.
     type: path
 notes:
   - Check mode runs C(morvale --apply --dry-run), which writes nothing and
@@ -90,7 +93,7 @@ changes:
   sample: ["port 5: flow-control off -> on", "vlan 2: + port 7"]
 backup_file:
   description: The backup morvale made before it changed anything.
-  returned: when I(backup) is given, outside check mode
+  returned: when I(backup) is given and the task changed the switch
   type: str
   sample: /var/backups/switch-before.bak
 """
@@ -128,19 +131,26 @@ def write_settings(module, settings):
 
 
 def apply_settings(module, switch_args):
-    """Runs morvale --apply --json and returns its object."""
+    """Runs morvale --apply --json; returns its object and whether the
+    backup was made."""
     params = module.params
     path = params["src"]
     temporary = None
     if params["settings"] is not None:
         temporary = path = write_settings(module, params["settings"])
     args = ["--apply=" + path, "--json"]
-    if module.check_mode:
-        args.append("--dry-run")
-    elif params["backup"] is not None:
-        args.append("--backup=" + params["backup"])
     try:
-        return run_morvale_json(module, args + switch_args)
+        if module.check_mode:
+            return run_morvale_json(module, args + ["--dry-run"] + switch_args), False
+        if params["backup"] is None:
+            return run_morvale_json(module, args + switch_args), False
+        # The way back is saved only when something is to change: a dry run
+        # first, so that a second run of the task changes nothing and leaves
+        # the backup of the first in place.
+        outcome = run_morvale_json(module, args + ["--dry-run"] + switch_args)
+        if outcome.get("changed") is not True:
+            return outcome, False
+        return run_morvale_json(module, args + ["--backup=" + params["backup"]] + switch_args), True
     finally:
         if temporary is not None and os.path.exists(temporary):
             os.unlink(temporary)
@@ -167,14 +177,14 @@ def main():
     shown = module._diff and not module.check_mode
     before = show_switch(module, switch_args) if shown else None
 
-    outcome = apply_settings(module, switch_args)
+    outcome, backed_up = apply_settings(module, switch_args)
     changed = outcome.get("changed")
     changes = outcome.get("diff", [])
     if not isinstance(changed, bool) or not isinstance(changes, list):
         module.fail_json(msg="morvale's answer lacks 'changed' or 'diff'", outcome=outcome)
 
     result = dict(changed=changed, changes=changes)
-    if module.params["backup"] is not None and not module.check_mode:
+    if backed_up:
         result["backup_file"] = module.params["backup"]
     if module._diff:
         if shown:

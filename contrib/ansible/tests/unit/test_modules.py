@@ -208,16 +208,26 @@ class ConfigTest(ModuleRun):
 
     def test_check_mode_is_a_dry_run_and_makes_no_backup(self):
         backup = os.path.join(self.dir, "old.bak")
-        for check, tail in [(True, ["--dry-run"]), (False, ["--backup=" + backup])]:
-            with self.subTest(check=check):
+        result, calls = self.run_module(morvale_config, check=True, simulate=self.sim, settings={}, backup=backup)
+        (call,) = calls
+        self.assertEqual(call["argv"][1:], ["--json", "--dry-run", "--simulate=" + self.sim])
+        self.assertTrue(result["changed"], "in check mode: what would change")
+        self.assertNotIn("backup_file", result)
+
+    def test_the_backup_is_made_only_when_something_changes(self):
+        backup = os.path.join(self.dir, "old.bak")
+        for changed in (True, False):
+            with self.subTest(changed=changed):
                 with open(self.log, "w") as f:
                     f.write("[]")
-                result, calls = self.run_module(morvale_config, check=check, simulate=self.sim, settings={},
-                                                backup=backup)
-                (call,) = calls
-                self.assertEqual(call["argv"][1:], ["--json"] + tail + ["--simulate=" + self.sim])
-                self.assertTrue(result["changed"], "in check mode: what would change")
-                self.assertEqual(result.get("backup_file"), None if check else backup)
+                self.plan(apply={"stdout": json.dumps({"changed": changed, "diff": ["port 5: x"] if changed else []})})
+                result, calls = self.run_module(morvale_config, simulate=self.sim, settings={}, backup=backup)
+                tails = [c["argv"][1:] for c in calls]
+                dry_run = ["--json", "--dry-run", "--simulate=" + self.sim]
+                with_backup = ["--json", "--backup=" + backup, "--simulate=" + self.sim]
+                self.assertEqual(tails, [dry_run, with_backup] if changed else [dry_run])
+                self.assertEqual(result["changed"], changed)
+                self.assertEqual(result.get("backup_file"), backup if changed else None)
 
     def test_src_is_used_as_it_is(self):
         src = os.path.join(self.dir, "switch.json")
