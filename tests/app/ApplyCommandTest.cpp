@@ -188,7 +188,7 @@ TEST(Apply, GivesTheBytesOfTheScreensAndThenNothingToDo) {
             // Applied again: nothing to do, and only the probe writes.
             const std::array<uint64_t, 4> probe = probeWrites(file.sim.state(), file.vlanFile());
             CommandRig again(file.sim.state(), file.vlanFile());
-            ASSERT_EQ(again.apply(text, {.json = true}), 0) << again.said.str();
+            ASSERT_EQ(again.apply(text, {.json = true, .backup = std::nullopt}), 0) << again.said.str();
             EXPECT_EQ(again.out.str(), "{\"changed\":false,\"diff\":[]}\n");
             for (size_t b = 0; b < 4; ++b)
                 EXPECT_EQ(again.byteWrites()[b] - file.byteWrites()[b], probe[b]) << "bus " << b;
@@ -379,7 +379,7 @@ TEST(Apply, ADryRunShowsTheDifferenceAndWritesNothing) {
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "text");
         CommandRig r(setup);
-        ASSERT_EQ(r.apply(file, {.dryRun = true, .json = json}), 0) << r.said.str();
+        ASSERT_EQ(r.apply(file, {.dryRun = true, .json = json, .backup = std::nullopt}), 0) << r.said.str();
         if (json) {
             EXPECT_EQ(nlohmann::json::parse(r.out.str()), (nlohmann::json{{"changed", true}, {"diff", diff}}));
         } else {
@@ -523,16 +523,10 @@ std::vector<uint64_t> spread(uint64_t first, uint64_t last, int steps, std::init
 }
 
 TEST(ApplyMidway, ALineFaultNeverPassesAsSuccess) {
-    struct Fault {
-        const char* name;
-        SwitchSetup& (SwitchSetup::*strikeAfter)(uint64_t);
-    };
-    const Fault faults[] = {{"cable pulled", &SwitchSetup::cablePulledAfter},
-                            {"SDA held low", &SwitchSetup::sdaLowAfter}};
     for (const Struck& s : StruckApplies) {
         SCOPED_TRACE(s.name);
         const CleanApply p = cleanApply(s);
-        for (const Fault& fault : faults) {
+        for (const LineFault& fault : LineFaults) {
             SCOPED_TRACE(fault.name);
             for (uint64_t at : spread(1, p.end, 40, {p.lastWrite - 1, p.lastWrite})) {
                 SCOPED_TRACE("fault after access " + std::to_string(at) + " (last write " +

@@ -386,12 +386,7 @@ TEST_P(DyingBus, SuccessOnlyWhenTheSwitchHoldsWhatItSays) {
     points.erase(std::unique(points.begin(), points.end()), points.end());
 
     int successes = 0, failures = 0;
-    struct Fault {
-        const char* name;
-        SwitchSetup& (SwitchSetup::*strikeAfter)(uint64_t);
-    };
-    for (const Fault& fault : {Fault{"cable pulled", &SwitchSetup::cablePulledAfter},
-                               Fault{"SDA held low", &SwitchSetup::sdaLowAfter}}) {
+    for (const LineFault& fault : LineFaults) {
         for (uint64_t at : points) {
             SCOPED_TRACE(std::string(fault.name) + " after access " + std::to_string(at) + " (operation " +
                          std::to_string(start) + " to " + std::to_string(end) + ")");

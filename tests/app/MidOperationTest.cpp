@@ -135,17 +135,11 @@ bool shown(const MemoryConsole& console, const char* message) {
 // the operation applied, with a checksum that verifies; a fault before the
 // operation's last write has landed always shows the failure.
 TEST(MidOperation, ADeadBusNeverPassesAsSuccess) {
-    struct Fault {
-        const char* name;
-        SwitchSetup& (SwitchSetup::*strikeAfter)(uint64_t);
-    };
-    const Fault faults[] = {{"cable pulled", &SwitchSetup::cablePulledAfter},
-                            {"SDA held low", &SwitchSetup::sdaLowAfter}};
     for (const Operation& op : operations()) {
         if (!op.okMessage) continue;
         SCOPED_TRACE(op.name);
         const CleanRun p = cleanRun(op);
-        for (const Fault& fault : faults) {
+        for (const LineFault& fault : LineFaults) {
             SCOPED_TRACE(fault.name);
             for (uint64_t at : spread(p.start, p.end, 16, {p.lastWrite - 1, p.lastWrite})) {
                 SCOPED_TRACE("fault after access " + std::to_string(at) + " (operation " + std::to_string(p.start) +

@@ -75,4 +75,13 @@ private:
     std::array<struct sigaction, 3> saved_{};
 };
 
+// The two ways a line dies mid-operation: the cable pulled (every line
+// floats) and SDA held low; each strikes after a given register access.
+struct LineFault {
+    const char* name;
+    SwitchSetup& (SwitchSetup::*strikeAfter)(uint64_t);
+};
+inline constexpr std::array<LineFault, 2> LineFaults = {{{"cable pulled", &SwitchSetup::cablePulledAfter},
+                                                         {"SDA held low", &SwitchSetup::sdaLowAfter}}};
+
 }  // namespace morvale::testing
