@@ -17,7 +17,7 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
   found=$(cd "$1" && pwd)
   shift
 fi
-targets=${*:-"keydecoder ppdev commandline keys defaults vlanfile helpfile statefile backup"}
+targets=${*:-"keydecoder ppdev commandline keys defaults vlanfile helpfile statefile backup settingsfile"}
 
 files_of() {
   case "$1" in
@@ -34,6 +34,7 @@ files_of() {
     helpfile) echo ui/HelpViewer.cpp ;;
     statefile) echo sim/SimState.cpp ;;
     backup) echo app/BackupFile.cpp ;;
+    settingsfile) echo app/SettingsFile.cpp settings/SettingsValidation.cpp settings/SettingsEncoding.cpp ;;
   esac
 }
 
